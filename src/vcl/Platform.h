@@ -1,0 +1,65 @@
+// The seam between the window framework and a platform backend. One backend is compiled into the
+// program (SDL2 on Linux, Win32 on Windows); the tests link the null backend instead.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "vcl/Events.h"
+#include "vcl/Types.h"
+
+namespace vcl {
+
+// The backend's off-screen buffer for the window's client area, 0x00RRGGBB pixels. The framework
+// composes a frame into it and presents it; its contents survive between presents.
+struct FrameBuffer {
+  Pixel* Pixels = nullptr;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Stride = 0;  // in pixels
+
+  Pixel* Row(std::int32_t y) const { return Pixels + static_cast<std::ptrdiff_t>(y) * Stride; }
+};
+
+struct WindowDescription {
+  TRect Bounds;  // screen coordinates of the client area (the window has no border)
+  bool Borderless = true;
+  bool Maximized = false;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Size of the primary screen in pixels.
+  virtual TPoint ScreenSize() = 0;
+
+  // The one window. CreateWindow makes it hidden; the others act on it once it exists.
+  virtual void CreateWindow(const WindowDescription& description) = 0;
+  virtual void SetWindowBounds(const TRect& bounds) = 0;
+  virtual void ShowWindow(bool visible) = 0;
+
+  // Next event into `event`. With `wait` false returns false at once when none is queued; with
+  // `wait` true blocks until one arrives and returns false only when no event can ever come.
+  virtual bool NextEvent(Event& event, bool wait) = 0;
+
+  // The buffer to compose into, sized to the window's current client area.
+  virtual FrameBuffer BeginFrame() = 0;
+  // Copies the given parts of the buffer to the screen, all in one go.
+  virtual void Present(std::span<const TRect> areas) = 0;
+
+  // Pointer: shape over the window (false hides it), system-wide confinement, position.
+  virtual void SetPointerVisible(bool visible) = 0;
+  virtual void ConfinePointer(const TRect* area) = 0;  // nullptr releases
+  virtual void WarpPointer(TPoint screenPosition) = 0;
+  virtual TPoint PointerPosition() = 0;
+};
+
+// The backend the program is linked with, made on first use.
+Platform& DefaultPlatform();
+
+// The platform the running application uses: DefaultPlatform() unless a test installed another.
+Platform& ActivePlatform();
+void SetActivePlatform(Platform* platform);
+
+}  // namespace vcl
