@@ -39,9 +39,13 @@ void SetRandSeed(std::uint32_t seed) {
   g_state = z ^ (z >> 16);
 }
 
-std::uint32_t RandSeed() { return g_seed; }
+std::uint32_t RandSeed() {
+  return g_seed;
+}
 
-void Randomize() { SetRandSeed(MillisecondsSinceMidnightUtc()); }
+void Randomize() {
+  SetRandSeed(MillisecondsSinceMidnightUtc());
+}
 
 double Random() {
   if (g_source) return g_source();
@@ -49,8 +53,12 @@ double Random() {
   return static_cast<double>(NextWord()) * (1.0 / 4294967296.0);
 }
 
-void SetRandomSource(std::function<double()> source) { g_source = std::move(source); }
+void SetRandomSource(std::function<double()> source) {
+  g_source = std::move(source);
+}
 
-std::int64_t Round(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+std::int64_t Round(double value) {
+  return static_cast<std::int64_t>(std::nearbyint(value));
+}
 
 }  // namespace runtime

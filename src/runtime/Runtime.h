@@ -19,7 +19,9 @@ double Random();
 void SetRandomSource(std::function<double()> source);
 
 // Toward zero.
-inline std::int64_t Trunc(double value) { return static_cast<std::int64_t>(value); }
+inline std::int64_t Trunc(double value) {
+  return static_cast<std::int64_t>(value);
+}
 // To the nearest integer, halves to the even neighbour.
 std::int64_t Round(double value);
 

@@ -1,0 +1,18 @@
+// The program entry: builds the play window from its stored description and runs it.
+#include <cstdio>
+#include <exception>
+
+#include "toy/kelpo.h"
+
+int main() {
+  try {
+    vcl::Application->Initialize();
+    vcl::Application->CreateForm(Form1);
+    vcl::Application->Run();
+  } catch (const std::exception& e) {
+    // A missing display or damaged built-in media: say what is wrong and end with a failure.
+    std::fprintf(stderr, "kelpo: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

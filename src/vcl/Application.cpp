@@ -1,0 +1,64 @@
+#include "vcl/Application.h"
+
+#include "vcl/Platform.h"
+
+namespace vcl {
+
+namespace {
+TApplication g_application;
+TScreen g_screen;
+Platform* g_platform = nullptr;
+}  // namespace
+
+TApplication* Application = &g_application;
+TScreen* Screen = &g_screen;
+
+Platform& ActivePlatform() {
+  return g_platform ? *g_platform : DefaultPlatform();
+}
+void SetActivePlatform(Platform* platform) {
+  g_platform = platform;
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  // Forms go before the application, the last created first.
+  while (!forms_.empty()) forms_.pop_back();
+}
+
+void TApplication::Initialize() {
+  // Brings the backend up before any form needs it, so that a missing display shows here.
+  ActivePlatform();
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  if (!mainForm_) mainForm_ = form.get();
+  forms_.push_back(std::move(form));
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  Platform& platform = ActivePlatform();
+  // Showing the main form activates it, as the window system does for a program's first window.
+  mainForm_->SetVisible(true);
+  mainForm_->Activate();
+  Event event;
+  while (!terminated_) {
+    if (!platform.NextEvent(event, false)) {
+      // Paint only once the queue is empty, so that a burst of events costs one frame.
+      mainForm_->PaintPending();
+      if (terminated_ || !platform.NextEvent(event, true)) break;
+    }
+    mainForm_->HandleEvent(event);
+  }
+}
+
+int TScreen::Width() const {
+  return ActivePlatform().ScreenSize().X;
+}
+int TScreen::Height() const {
+  return ActivePlatform().ScreenSize().Y;
+}
+
+}  // namespace vcl

@@ -18,14 +18,14 @@ enum class EventKind : std::uint8_t {
   CloseRequest,  // the window system asks the window to close
   FocusGained,   // the window received the keyboard focus
   FocusLost,
-  Expose,        // the window system lost the window's contents: Area needs presenting again
+  Expose,  // the window system lost the window's contents: Area needs presenting again
 };
 
 struct Event {
   EventKind Kind = EventKind::Expose;
-  Word Key = 0;                  // virtual-key code (vcl/Keys.h)
-  std::uint8_t Char = 0;         // 8-bit character
-  TShiftState Shift = 0;         // ssShift/ssCtrl/ssAlt, and the mouse buttons held
+  Word Key = 0;           // virtual-key code (vcl/Keys.h)
+  std::uint8_t Char = 0;  // 8-bit character
+  TShiftState Shift = 0;  // ssShift/ssCtrl/ssAlt, and the mouse buttons held
   TMouseButton Button = mbLeft;
   bool DoubleClick = false;
   std::int32_t X = 0;

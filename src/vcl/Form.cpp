@@ -1,0 +1,247 @@
+#include "vcl/Form.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "media/FormDescription.h"
+#include "media/MediaError.h"
+#include "media/Resources.h"
+#include "vcl/Application.h"
+#include "vcl/FormLoader.h"
+#include "vcl/Image.h"
+#include "vcl/Keys.h"
+#include "vcl/Painter.h"
+
+namespace vcl {
+
+TForm::TForm(TComponent* owner) : TControl(owner, nullptr) {
+  visible_ = false;
+}
+
+TForm::~TForm() {
+  if (Application && Application->ActiveForm() == this) Application->SetActiveForm(nullptr);
+}
+
+void TForm::InitInheritedComponent(std::string_view resourceName, const PublishedTable& published) {
+  const auto text = media::LookupResource(resourceName, media::ResourceType::FormDescription);
+  if (!text) throw media::MediaError("no stored window description " + std::string(resourceName));
+  LoadForm(*this, media::ParseFormDescription(*text), published);
+  CreateHandle();
+}
+
+TControl* TForm::CreateChild(std::string_view className) {
+  if (className != "TImage") return nullptr;
+  TControl* control = Adopt(std::make_unique<TImage>(this, this));
+  controls_.push_back(control);
+  return control;
+}
+
+void TForm::CreateHandle() {
+  // The window comes into being in its stored state: maximized means it covers the screen.
+  if (windowState_ == wsMaximized) {
+    const TPoint screen = ActivePlatform().ScreenSize();
+    bounds_ = {0, 0, screen.X, screen.Y};
+  }
+  ActivePlatform().OpenWindow({bounds_, borderStyle_ == bsNone, windowState_ == wsMaximized});
+  handleAllocated_ = true;
+  if (visible_) ActivePlatform().ShowWindow(true);
+}
+
+void TForm::AfterConstruction() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::ApplyWindowBounds() {
+  if (handleAllocated_) ActivePlatform().SetWindowBounds(bounds_);
+  Invalidate();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  const TRect next{left, top, left + width, top + height};
+  // While maximized a size change acts on the live window only; the normal bounds stay for the
+  // return to the normal state.
+  if (windowState_ != wsMaximized) normalBounds_ = next;
+  if (next == bounds_) return;
+  bounds_ = next;
+  ApplyWindowBounds();
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  if (state == windowState_) return;
+  windowState_ = state;
+  if (state == wsMaximized) {
+    const TPoint screen = ActivePlatform().ScreenSize();
+    bounds_ = {0, 0, screen.X, screen.Y};
+  } else {
+    bounds_ = normalBounds_;
+  }
+  ApplyWindowBounds();
+}
+
+void TForm::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (handleAllocated_) ActivePlatform().ShowWindow(visible);
+  if (visible) Invalidate();
+}
+
+void TForm::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  ActivePlatform().SetPointerVisible(cursor != crNone);
+}
+
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  Invalidate();
+}
+
+void TForm::Close() {
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else {
+    SetVisible(false);
+  }
+}
+
+void TForm::Activate() {
+  // The form becomes the application's active form once; focus coming back from another program
+  // finds it active already.
+  if (Application && Application->ActiveForm() == this) return;
+  if (Application) Application->SetActiveForm(this);
+  if (OnActivate) OnActivate(this);
+}
+
+void TForm::HandleEvent(const Event& event) {
+  switch (event.Kind) {
+    case EventKind::KeyDown:
+      DispatchKeyDown(event);
+      break;
+    case EventKind::KeyPress:
+      DispatchKeyPress(event);
+      break;
+    case EventKind::KeyUp:
+      if (OnKeyUp) {
+        Word key = event.Key;
+        OnKeyUp(this, key, event.Shift);
+      }
+      break;
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+    case EventKind::MouseMove:
+      DispatchMouse(event);
+      break;
+    case EventKind::CloseRequest:
+      Close();
+      break;
+    case EventKind::FocusGained:
+      Activate();
+      break;
+    case EventKind::FocusLost:
+      // A window that loses the focus loses the mouse capture with it.
+      capture_ = nullptr;
+      break;
+    case EventKind::Expose:
+      InvalidateRect(event.Area.IsEmpty() ? ClientRect() : event.Area);
+      break;
+  }
+}
+
+void TForm::DispatchKeyDown(const Event& event) {
+  // Tab and Shift+Tab move the focus between controls and reach no handler; with Ctrl or Alt
+  // held they are ordinary keys.
+  if (event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0) {
+    tabSwallowed_ = true;
+    return;
+  }
+  tabSwallowed_ = false;
+  // The form holds no control that takes the keyboard, so with or without KeyPreview its own
+  // handler is the one that sees the key.
+  Word key = event.Key;
+  if (OnKeyDown) OnKeyDown(this, key, event.Shift);
+}
+
+void TForm::DispatchKeyPress(const Event& event) {
+  if (tabSwallowed_ && event.Char == '\t') {
+    tabSwallowed_ = false;
+    return;
+  }
+  char key = static_cast<char>(event.Char);
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+TControl* TForm::ControlAt(TPoint point) const {
+  // The last created control lies on top. The whole rectangle of a visible control is sensitive,
+  // its see-through pixels included.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+    if ((*it)->Visible() && (*it)->BoundsRect().Contains(point)) return *it;
+  return nullptr;
+}
+
+void TForm::DispatchMouse(const Event& event) {
+  // While the left button pressed on a control is held, that control gets every mouse event,
+  // wherever the pointer is and even once hidden.
+  TControl* target = capture_ ? capture_ : ControlAt({event.X, event.Y});
+  if (event.Kind == EventKind::MouseDown && event.Button == mbLeft && target) capture_ = target;
+  if (event.Kind == EventKind::MouseUp && event.Button == mbLeft) capture_ = nullptr;
+  if (!target) return;
+  const int x = event.X - target->Left();
+  const int y = event.Y - target->Top();
+  TShiftState shift = event.Shift;
+  switch (event.Kind) {
+    case EventKind::MouseDown:
+      if (event.DoubleClick) shift |= ssDouble;
+      if (target->OnMouseDown) target->OnMouseDown(target, event.Button, shift, x, y);
+      break;
+    case EventKind::MouseUp:
+      if (target->OnMouseUp) target->OnMouseUp(target, event.Button, shift, x, y);
+      break;
+    default:
+      if (target->OnMouseMove) target->OnMouseMove(target, shift, x, y);
+      break;
+  }
+}
+
+void TForm::InvalidateRect(const TRect& area) {
+  TRect r = Intersect(area, ClientRect());
+  if (r.IsEmpty()) return;
+  // Overlapping areas merge, so a moving picture's old and new places become one area.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = dirty_.begin(); it != dirty_.end(); ++it) {
+      if (!Intersect(*it, r).IsEmpty() || dirty_.size() >= 8) {
+        r = Union(r, *it);
+        dirty_.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  dirty_.push_back(r);
+}
+
+void TForm::PaintPending() {
+  if (dirty_.empty() || !handleAllocated_ || !visible_) return;
+  Platform& platform = ActivePlatform();
+  const FrameBuffer frame = platform.BeginFrame();
+  const Pixel background = ColorToPixel(color_);
+  for (const TRect& area : dirty_) {
+    FillRect(frame, area, background);
+    // Drawing straight to the screen shows each layer as it is drawn; double-buffered, the
+    // finished frame goes out in one piece below.
+    if (!doubleBuffered_) platform.Present({&area, 1});
+    for (TControl* control : controls_) {
+      if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
+      control->Paint(frame, area);
+      if (!doubleBuffered_) platform.Present({&area, 1});
+    }
+  }
+  if (doubleBuffered_) platform.Present(dirty_);
+  dirty_.clear();
+}
+
+}  // namespace vcl

@@ -1,0 +1,194 @@
+#include "vcl/FormLoader.h"
+
+#include <memory>
+#include <string>
+
+#include "media/BmpFile.h"
+#include "media/FormDescription.h"
+#include "media/MediaError.h"
+#include "vcl/Form.h"
+#include "vcl/Image.h"
+
+namespace vcl {
+namespace {
+
+[[noreturn]] void Fail(const media::ObjectDescription& object, const media::Property& property,
+                       const std::string& what) {
+  throw media::MediaError("window description: " + object.Name + "." + property.Name + ": " + what);
+}
+
+std::int64_t Integer(const media::ObjectDescription& o, const media::Property& p) {
+  if (const auto* v = std::get_if<std::int64_t>(&p.Value)) return *v;
+  Fail(o, p, "expected an integer");
+}
+
+const std::string& Ident(const media::ObjectDescription& o, const media::Property& p) {
+  if (const auto* v = std::get_if<media::Identifier>(&p.Value)) return v->Name;
+  Fail(o, p, "expected an identifier");
+}
+
+bool Boolean(const media::ObjectDescription& o, const media::Property& p) {
+  const std::string& name = Ident(o, p);
+  if (name == "True") return true;
+  if (name == "False") return false;
+  Fail(o, p, "expected True or False, got " + name);
+}
+
+TColor Color(const media::ObjectDescription& o, const media::Property& p) {
+  if (const auto* v = std::get_if<std::int64_t>(&p.Value)) return static_cast<TColor>(*v);
+  static const std::pair<const char*, TColor> kNames[] = {
+      {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
+      {"clNavy", 0x800000},  {"clRed", 0x0000FF},    {"clWhite", 0xFFFFFF},
+  };
+  const std::string& name = Ident(o, p);
+  for (const auto& [n, c] : kNames)
+    if (name == n) return c;
+  Fail(o, p, "unknown colour " + name);
+}
+
+template <class Handler>
+const Handler& FindHandler(const media::ObjectDescription& o, const media::Property& p,
+                           const PublishedTable& published) {
+  const std::string& name = Ident(o, p);
+  for (const auto& method : published.Methods) {
+    if (method.Name != name) continue;
+    if (const auto* h = std::get_if<Handler>(&method.Handler)) return *h;
+    Fail(o, p, "handler " + name + " does not fit this event");
+  }
+  Fail(o, p, "no handler named " + name);
+}
+
+// Properties every control has. Returns false for a name that is not one of them.
+bool ApplyControlProperty(TControl& c, const media::ObjectDescription& o, const media::Property& p,
+                          const PublishedTable& published) {
+  const std::string& n = p.Name;
+  if (n == "Left") {
+    c.SetLeft(static_cast<int>(Integer(o, p)));
+  } else if (n == "Top") {
+    c.SetTop(static_cast<int>(Integer(o, p)));
+  } else if (n == "Width") {
+    c.SetWidth(static_cast<int>(Integer(o, p)));
+  } else if (n == "Height") {
+    c.SetHeight(static_cast<int>(Integer(o, p)));
+  } else if (n == "Visible") {
+    c.SetVisible(Boolean(o, p));
+  } else if (n == "OnMouseDown") {
+    c.OnMouseDown = FindHandler<TMouseEvent>(o, p, published);
+  } else if (n == "OnMouseUp") {
+    c.OnMouseUp = FindHandler<TMouseEvent>(o, p, published);
+  } else if (n == "OnMouseMove") {
+    c.OnMouseMove = FindHandler<TMouseMoveEvent>(o, p, published);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ApplyImage(TImage& image, const media::ObjectDescription& o, const PublishedTable& published) {
+  for (const auto& p : o.Properties) {
+    if (ApplyControlProperty(image, o, p, published)) continue;
+    if (p.Name == "AutoSize") {
+      image.SetAutoSize(Boolean(o, p));
+    } else if (p.Name == "Transparent") {
+      image.SetTransparent(Boolean(o, p));
+    } else if (p.Name == "ShowHint") {
+      image.SetShowHint(Boolean(o, p));
+    } else if (p.Name == "Picture.Data") {
+      const auto* data = std::get_if<media::BinaryData>(&p.Value);
+      if (!data) Fail(o, p, "expected binary data");
+      try {
+        image.SetPicture(
+            std::make_unique<TBitmap>(TBitmap::FromBmp(media::UnwrapPictureData(*data))));
+      } catch (const media::MediaError& e) {
+        Fail(o, p, e.what());
+      }
+    } else {
+      Fail(o, p, "unknown property of TImage");
+    }
+  }
+}
+
+void ApplyForm(TForm& form, const media::ObjectDescription& o, const PublishedTable& published) {
+  for (const auto& p : o.Properties) {
+    const std::string& n = p.Name;
+    if (n.starts_with("OnMouse")) Fail(o, p, "the form takes no mouse handlers");
+    if (ApplyControlProperty(form, o, p, published)) continue;
+    if (n == "ClientWidth") {
+      form.SetClientWidth(static_cast<int>(Integer(o, p)));
+    } else if (n == "ClientHeight") {
+      form.SetClientHeight(static_cast<int>(Integer(o, p)));
+    } else if (n == "Color") {
+      form.SetColor(Color(o, p));
+    } else if (n == "KeyPreview") {
+      form.SetKeyPreview(Boolean(o, p));
+    } else if (n == "DoubleBuffered") {
+      form.SetDoubleBuffered(Boolean(o, p));
+    } else if (n == "BorderStyle") {
+      const std::string& s = Ident(o, p);
+      if (s == "bsNone")
+        form.SetBorderStyle(bsNone);
+      else if (s == "bsSingle")
+        form.SetBorderStyle(bsSingle);
+      else if (s == "bsSizeable")
+        form.SetBorderStyle(bsSizeable);
+      else
+        Fail(o, p, "unknown border style " + s);
+    } else if (n == "BorderIcons") {
+      if (!std::holds_alternative<media::IdentifierSet>(p.Value)) Fail(o, p, "expected a set");
+    } else if (n == "WindowState") {
+      const std::string& s = Ident(o, p);
+      if (s == "wsNormal")
+        form.SetWindowState(wsNormal);
+      else if (s == "wsMaximized")
+        form.SetWindowState(wsMaximized);
+      else if (s == "wsMinimized")
+        form.SetWindowState(wsMinimized);
+      else
+        Fail(o, p, "unknown window state " + s);
+    } else if (n == "Font.Height") {
+      form.FontHeight = static_cast<int>(Integer(o, p));
+    } else if (n == "Font.Name") {
+      const auto* s = std::get_if<std::string>(&p.Value);
+      if (!s) Fail(o, p, "expected a string");
+      form.FontName = *s;
+    } else if (n == "OnCreate") {
+      form.OnCreate = FindHandler<TNotifyEvent>(o, p, published);
+    } else if (n == "OnActivate") {
+      form.OnActivate = FindHandler<TNotifyEvent>(o, p, published);
+    } else if (n == "OnClose") {
+      form.OnClose = FindHandler<TCloseEvent>(o, p, published);
+    } else if (n == "OnKeyDown") {
+      form.OnKeyDown = FindHandler<TKeyEvent>(o, p, published);
+    } else if (n == "OnKeyUp") {
+      form.OnKeyUp = FindHandler<TKeyEvent>(o, p, published);
+    } else if (n == "OnKeyPress") {
+      form.OnKeyPress = FindHandler<TKeyPressEvent>(o, p, published);
+    } else {
+      Fail(o, p, "unknown property of TForm");
+    }
+  }
+}
+
+}  // namespace
+
+void LoadForm(TForm& form, const media::ObjectDescription& description,
+              const PublishedTable& published) {
+  form.SetName(description.Name);
+  ApplyForm(form, description, published);
+  for (const auto& child : description.Children) {
+    TControl* control = form.CreateChild(child.ClassName);
+    if (!control)
+      throw media::MediaError("window description: " + child.Name + ": unknown class " +
+                              child.ClassName);
+    control->SetName(child.Name);
+    if (auto* image = dynamic_cast<TImage*>(control)) ApplyImage(*image, child, published);
+    for (const auto& field : published.Fields) {
+      if (field.Name != child.Name) continue;
+      if (!field.Bind(control))
+        throw media::MediaError("window description: " + child.Name + " is a " + child.ClassName +
+                                ", its field is not");
+    }
+  }
+}
+
+}  // namespace vcl

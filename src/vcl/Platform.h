@@ -34,8 +34,9 @@ class Platform {
   // Size of the primary screen in pixels.
   virtual TPoint ScreenSize() = 0;
 
-  // The one window. CreateWindow makes it hidden; the others act on it once it exists.
-  virtual void CreateWindow(const WindowDescription& description) = 0;
+  // The one window. OpenWindow makes it hidden; the others act on it once it exists. (Not named
+  // CreateWindow, a macro of windows.h.)
+  virtual void OpenWindow(const WindowDescription& description) = 0;
   virtual void SetWindowBounds(const TRect& bounds) = 0;
   virtual void ShowWindow(bool visible) = 0;
 
@@ -53,6 +54,9 @@ class Platform {
   virtual void ConfinePointer(const TRect* area) = 0;  // nullptr releases
   virtual void WarpPointer(TPoint screenPosition) = 0;
   virtual TPoint PointerPosition() = 0;
+
+  // Blocks the calling thread; the program's Sleep on platforms that lack one.
+  virtual void Pause(std::uint32_t milliseconds);
 };
 
 // The backend the program is linked with, made on first use.

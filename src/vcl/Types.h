@@ -38,7 +38,14 @@ using TShiftState = std::uint16_t;
 enum class TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
 using enum TWindowState;
 
-enum class TBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TBorderStyle : std::uint8_t {
+  bsNone,
+  bsSingle,
+  bsSizeable,
+  bsDialog,
+  bsToolWindow,
+  bsSizeToolWin
+};
 using enum TBorderStyle;
 
 enum class TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };

@@ -1,0 +1,114 @@
+#include "platform/null/NullPlatform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vcl/Application.h"
+
+namespace nullplatform {
+
+using vcl::TPoint;
+using vcl::TRect;
+
+namespace {
+std::string RectText(const TRect& r) {
+  return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+         "," + std::to_string(r.Bottom);
+}
+}  // namespace
+
+NullPlatform::NullPlatform(TPoint screen) : screen_(screen) {}
+
+void NullPlatform::OpenWindow(const vcl::WindowDescription& description) {
+  window_ = description;
+  open_ = true;
+  Log("OpenWindow " + RectText(description.Bounds) + (description.Maximized ? " maximized" : ""));
+}
+
+void NullPlatform::SetWindowBounds(const TRect& bounds) {
+  window_.Bounds = bounds;
+  Log("SetWindowBounds " + RectText(bounds));
+}
+
+void NullPlatform::ShowWindow(bool visible) {
+  visible_ = visible;
+  Log(visible ? "ShowWindow 1" : "ShowWindow 0");
+}
+
+bool NullPlatform::NextEvent(vcl::Event& event, bool wait) {
+  if (events_.empty() && wait && onIdle_) onIdle_();
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+vcl::FrameBuffer NullPlatform::BeginFrame() {
+  const int w = std::max(0, window_.Bounds.Width());
+  const int h = std::max(0, window_.Bounds.Height());
+  const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (buffer_.size() != size) {
+    buffer_.assign(size, 0);
+    screenCopy_.assign(size, 0);
+  }
+  return {buffer_.data(), w, h, w};
+}
+
+void NullPlatform::Present(std::span<const TRect> areas) {
+  ++presents_;
+  lastPresented_.assign(areas.begin(), areas.end());
+  const int w = window_.Bounds.Width();
+  if (screenCopy_.size() != buffer_.size()) screenCopy_.assign(buffer_.size(), 0);
+  for (const TRect& a : areas) {
+    for (int y = a.Top; y < a.Bottom; ++y)
+      std::memcpy(&screenCopy_[static_cast<std::size_t>(y) * w + a.Left],
+                  &buffer_[static_cast<std::size_t>(y) * w + a.Left],
+                  sizeof(vcl::Pixel) * a.Width());
+  }
+  Log("Present");
+}
+
+vcl::Pixel NullPlatform::ScreenPixel(int x, int y) const {
+  return screenCopy_[static_cast<std::size_t>(y) * window_.Bounds.Width() + x];
+}
+
+void NullPlatform::SetPointerVisible(bool visible) {
+  pointerVisible_ = visible;
+  Log(visible ? "PointerVisible 1" : "PointerVisible 0");
+}
+
+void NullPlatform::ConfinePointer(const TRect* area) {
+  if (area) {
+    confinement_ = *area;
+  } else {
+    confinement_.reset();
+  }
+  Log(area ? "Confine " + RectText(*area) : "Confine none");
+}
+
+void NullPlatform::WarpPointer(TPoint p) {
+  pointer_ = p;
+  Log("Warp " + std::to_string(p.X) + "," + std::to_string(p.Y));
+}
+
+void NullPlatform::Pause(std::uint32_t milliseconds) {
+  // Tests do not wait: the pause is recorded, not slept.
+  pausedMs_ += milliseconds;
+  Log("Pause " + std::to_string(milliseconds));
+}
+
+}  // namespace nullplatform
+
+namespace {
+nullplatform::NullSoundService g_silence;
+}  // namespace
+
+// A program linked with the null backend has no window system and plays no sound.
+vcl::Platform& vcl::DefaultPlatform() {
+  static nullplatform::NullPlatform platform;
+  return platform;
+}
+
+sound::SoundService& sound::DefaultSoundService() {
+  return g_silence;
+}

@@ -1,0 +1,88 @@
+// A backend without a window system, for tests: it keeps the composed frame in memory, records
+// every call made to it in order, and hands out scripted events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/SoundService.h"
+#include "vcl/Platform.h"
+
+namespace nullplatform {
+
+class NullPlatform : public vcl::Platform {
+ public:
+  explicit NullPlatform(vcl::TPoint screen = {1024, 768});
+
+  vcl::TPoint ScreenSize() override { return screen_; }
+  void OpenWindow(const vcl::WindowDescription& description) override;
+  void SetWindowBounds(const vcl::TRect& bounds) override;
+  void ShowWindow(bool visible) override;
+  bool NextEvent(vcl::Event& event, bool wait) override;
+  vcl::FrameBuffer BeginFrame() override;
+  void Present(std::span<const vcl::TRect> areas) override;
+  void SetPointerVisible(bool visible) override;
+  void ConfinePointer(const vcl::TRect* area) override;
+  void WarpPointer(vcl::TPoint screenPosition) override;
+  vcl::TPoint PointerPosition() override { return pointer_; }
+  void Pause(std::uint32_t milliseconds) override;
+
+  // Scripting. An event queued while a handler runs is handed out after it, as from a real queue.
+  void Push(const vcl::Event& event) { events_.push_back(event); }
+  // Runs `action` when the queue runs dry inside Run(), instead of ending the loop there.
+  void SetOnIdle(std::function<void()> action) { onIdle_ = std::move(action); }
+
+  // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present",
+  // "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
+  const std::vector<std::string>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+
+  const vcl::WindowDescription& Window() const { return window_; }
+  bool WindowOpen() const { return open_; }
+  bool WindowVisible() const { return visible_; }
+  bool PointerVisible() const { return pointerVisible_; }
+  const std::optional<vcl::TRect>& Confinement() const { return confinement_; }
+  std::uint64_t PausedMs() const { return pausedMs_; }
+  int Presents() const { return presents_; }
+  const std::vector<vcl::TRect>& LastPresented() const { return lastPresented_; }
+  // The frame as the screen shows it: what was presented, not what is still being composed.
+  vcl::Pixel ScreenPixel(int x, int y) const;
+  // The buffer the framework composes into.
+  const std::vector<vcl::Pixel>& Buffer() const { return buffer_; }
+
+ private:
+  void Log(std::string entry) { calls_.push_back(std::move(entry)); }
+
+  vcl::TPoint screen_;
+  vcl::WindowDescription window_{};
+  bool open_ = false;
+  bool visible_ = false;
+  bool pointerVisible_ = true;
+  vcl::TPoint pointer_{};
+  std::optional<vcl::TRect> confinement_;
+  std::deque<vcl::Event> events_;
+  std::function<void()> onIdle_;
+  std::vector<vcl::Pixel> buffer_;
+  std::vector<vcl::Pixel> screenCopy_;
+  int presents_ = 0;
+  std::vector<vcl::TRect> lastPresented_;
+  std::uint64_t pausedMs_ = 0;
+  std::vector<std::string> calls_;
+};
+
+// Records the sounds asked for instead of playing them.
+class NullSoundService : public sound::SoundService {
+ public:
+  void Play(std::string_view name) override { played_.emplace_back(name); }
+  const std::vector<std::string>& Played() const { return played_; }
+  void Clear() { played_.clear(); }
+
+ private:
+  std::vector<std::string> played_;
+};
+
+}  // namespace nullplatform
