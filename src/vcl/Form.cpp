@@ -27,7 +27,12 @@ TForm::~TForm() {
 void TForm::InitInheritedComponent(std::string_view resourceName, const PublishedTable& published) {
   const auto text = media::LookupResource(resourceName, media::ResourceType::FormDescription);
   if (!text) throw media::MediaError("no stored window description " + std::string(resourceName));
-  LoadForm(*this, media::ParseFormDescription(*text), published);
+  InitInheritedComponent(media::ParseFormDescription(*text), published);
+}
+
+void TForm::InitInheritedComponent(const media::ObjectDescription& description,
+                                   const PublishedTable& published) {
+  LoadForm(*this, description, published);
   CreateHandle();
 }
 

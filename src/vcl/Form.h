@@ -11,6 +11,10 @@
 #include "vcl/Events.h"
 #include "vcl/Published.h"
 
+namespace media {
+struct ObjectDescription;
+}
+
 namespace vcl {
 
 class TImage;
@@ -82,6 +86,8 @@ class TForm : public TControl {
   // Builds the form from the stored description `resourceName`: its properties, its child controls
   // and its handler bindings by name, then brings the window-system window into being.
   void InitInheritedComponent(std::string_view resourceName, const PublishedTable& published);
+  void InitInheritedComponent(const media::ObjectDescription& description,
+                              const PublishedTable& published);
 
  private:
   void CreateHandle();

@@ -57,6 +57,8 @@ vcl::FrameBuffer NullPlatform::BeginFrame() {
 void NullPlatform::Present(std::span<const TRect> areas) {
   ++presents_;
   lastPresented_.assign(areas.begin(), areas.end());
+  Log("Present");
+  if (!mirrorScreen_) return;
   const int w = window_.Bounds.Width();
   if (screenCopy_.size() != buffer_.size()) screenCopy_.assign(buffer_.size(), 0);
   for (const TRect& a : areas) {
@@ -65,7 +67,6 @@ void NullPlatform::Present(std::span<const TRect> areas) {
                   &buffer_[static_cast<std::size_t>(y) * w + a.Left],
                   sizeof(vcl::Pixel) * a.Width());
   }
-  Log("Present");
 }
 
 vcl::Pixel NullPlatform::ScreenPixel(int x, int y) const {

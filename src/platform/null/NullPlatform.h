@@ -35,6 +35,9 @@ class NullPlatform : public vcl::Platform {
   void Push(const vcl::Event& event) { events_.push_back(event); }
   // Runs `action` when the queue runs dry inside Run(), instead of ending the loop there.
   void SetOnIdle(std::function<void()> action) { onIdle_ = std::move(action); }
+  // Whether Present copies the frame to the recorded screen; benchmarks switch it off to measure
+  // the framework alone.
+  void SetMirrorScreen(bool on) { mirrorScreen_ = on; }
 
   // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present",
   // "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
@@ -68,6 +71,7 @@ class NullPlatform : public vcl::Platform {
   std::function<void()> onIdle_;
   std::vector<vcl::Pixel> buffer_;
   std::vector<vcl::Pixel> screenCopy_;
+  bool mirrorScreen_ = true;
   int presents_ = 0;
   std::vector<vcl::TRect> lastPresented_;
   std::uint64_t pausedMs_ = 0;

@@ -1,0 +1,158 @@
+// Transparent drawing of pictures and the composition of frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "vcl/Bitmap.h"
+#include "vcl/Painter.h"
+
+using namespace vcl;
+
+namespace {
+
+constexpr Pixel kClear = 0xFE2F1E;  // 254, 47, 30
+constexpr Pixel kGround = 0x123456;
+
+struct Canvas {
+  Canvas(int w, int h)
+      : pixels(static_cast<std::size_t>(w) * h, kGround), frame{pixels.data(), w, h, w} {}
+  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * frame.Stride + x]; }
+  std::vector<Pixel> pixels;
+  FrameBuffer frame;
+};
+
+TEST(TransparentDrawingTest, LeavesOutExactlyTheBottomLeftColour) {
+  struct Case {
+    Pixel color;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {kClear, false},  {0xFF2F1E, true},  // red one level up
+      {0xFD2F1E, true},                    // red one level down
+      {0xFE301E, true},                    // green one level up
+      {0xFE2F1D, true},                    // blue one level down
+      {0x000000, true}, {0xFFFFFF, true},
+  };
+  for (const auto& c : cases) {
+    // Top row: the pixel under test; bottom row: the transparent colour's source.
+    TBitmap bitmap(2, 2, {c.color, 0xABCDEF, kClear, 0x010203});
+    Canvas canvas(4, 4);
+    bitmap.Draw(canvas.frame, 1, 1, {0, 0, 4, 4}, true);
+    EXPECT_EQ(canvas.At(1, 1), c.drawn ? c.color : kGround) << std::hex << c.color;
+    EXPECT_EQ(canvas.At(2, 1), 0xABCDEFu);
+    EXPECT_EQ(canvas.At(1, 2), kGround);  // the bottom-left pixel itself
+    EXPECT_EQ(canvas.At(2, 2), 0x010203u);
+  }
+}
+
+TEST(TransparentDrawingTest, OpaqueDrawingCopiesEveryPixelAndTheMaskIsMadeOnceOnDemand) {
+  TBitmap bitmap(2, 2, {kClear, 1, kClear, 2});
+  Canvas canvas(2, 2);
+  bitmap.Draw(canvas.frame, 0, 0, {0, 0, 2, 2}, false);
+  EXPECT_FALSE(bitmap.HasMask());
+  EXPECT_EQ(canvas.pixels, (std::vector<Pixel>{kClear, 1, kClear, 2}));
+  bitmap.Draw(canvas.frame, 0, 0, {0, 0, 2, 2}, true);
+  EXPECT_TRUE(bitmap.HasMask());
+}
+
+TEST(TransparentDrawingTest, ClipsToTheAreaAndTheFrameAtEverySide) {
+  std::vector<Pixel> pixels(5 * 5, 0xAA0000);
+  pixels[4 * 5] = kClear;  // bottom-left
+  const TBitmap bitmap(5, 5, pixels);
+  struct Case {
+    int x, y;
+    TRect clip;
+    int expectedDrawn;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0, 6, 6}, 24},   // whole picture, less its one clear pixel
+      {-3, -3, {0, 0, 6, 6}, 4},  // off the top-left of the frame
+      {4, 4, {0, 0, 6, 6}, 4},    // off the bottom-right
+      {0, 0, {1, 1, 3, 3}, 4},    // inside a small area
+      {-10, 0, {0, 0, 6, 6}, 0},  // wholly outside
+      {0, 0, {2, 2, 2, 5}, 0},    // empty area
+  };
+  for (const auto& c : cases) {
+    Canvas canvas(6, 6);
+    bitmap.Draw(canvas.frame, c.x, c.y, c.clip, true);
+    const auto drawn = std::count(canvas.pixels.begin(), canvas.pixels.end(), Pixel{0xAA0000});
+    EXPECT_EQ(drawn, c.expectedDrawn) << c.x << "," << c.y;
+    EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), kClear), 0);
+  }
+}
+
+// A bottom-up 8-bit bitmap file with the given palette and rows (top row first).
+std::vector<std::uint8_t> PaletteBmp(const std::vector<std::uint32_t>& palette,
+                                     const std::vector<std::vector<std::uint8_t>>& rows) {
+  const int h = static_cast<int>(rows.size());
+  const int w = static_cast<int>(rows[0].size());
+  const int stride = (w + 3) & ~3;
+  const std::uint32_t offset = 14 + 40 + 256 * 4;
+  const std::uint32_t size = offset + stride * h;
+  std::vector<std::uint8_t> f;
+  auto u16 = [&f](unsigned v) {
+    f.push_back(v & 0xFF);
+    f.push_back((v >> 8) & 0xFF);
+  };
+  auto u32 = [&u16](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  f.push_back('B');
+  f.push_back('M');
+  u32(size);
+  u32(0);
+  u32(offset);
+  u32(40);
+  u32(w);
+  u32(h);
+  u16(1);
+  u16(8);
+  u32(0);
+  u32(stride * h);
+  u32(0);
+  u32(0);
+  u32(256);
+  u32(0);
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t c = i < static_cast<int>(palette.size()) ? palette[i] : 0;
+    f.push_back(c & 0xFF);
+    f.push_back((c >> 8) & 0xFF);
+    f.push_back((c >> 16) & 0xFF);
+    f.push_back(0);
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < stride; ++x) f.push_back(x < w ? rows[y][x] : 0);
+  }
+  return f;
+}
+
+TEST(TransparentDrawingTest, APalettePictureIsMatchedByColourNotByIndex) {
+  // Entries 1 and 2 share the clear colour; entry 3 is one level off it.
+  const auto file = PaletteBmp({0x000000, kClear, kClear, 0xFE2F1F}, {{2, 3, 0}, {1, 0, 3}});
+  const TBitmap bitmap = TBitmap::FromBmp(file);
+  EXPECT_EQ(bitmap.TransparentColor(), kClear);
+  Canvas canvas(3, 2);
+  bitmap.Draw(canvas.frame, 0, 0, {0, 0, 3, 2}, true);
+  EXPECT_EQ(canvas.pixels,
+            (std::vector<Pixel>{kGround, 0xFE2F1F, 0x000000, kGround, 0x000000, 0xFE2F1F}));
+}
+
+TEST(FillRectTest, FillsOnlyTheAreaInsideTheFrame) {
+  Canvas canvas(4, 3);
+  FillRect(canvas.frame, {-1, 1, 2, 9}, 7);
+  EXPECT_EQ(canvas.pixels, (std::vector<Pixel>{kGround, kGround, kGround, kGround, 7, 7, kGround,
+                                               kGround, 7, 7, kGround, kGround}));
+  FillRect(canvas.frame, {0, 0, 4, 3}, 9);
+  EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), Pixel{9}), 12);
+}
+
+TEST(ColorToPixelTest, SwapsTheRedAndBlueBytes) {
+  EXPECT_EQ(ColorToPixel(clMaroon), 0x800000u);
+  EXPECT_EQ(ColorToPixel(0xFE01FF), 0xFF01FEu);
+  EXPECT_EQ(ColorToPixel(0x123456), 0x563412u);
+}
+
+}  // namespace
