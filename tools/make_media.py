@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Makes every media file of the program from nothing: the seventeen sounds, the two animal
+pictures, the icon and the window description that carries the pictures.
+
+    /usr/bin/python3 tools/make_media.py [--out assets] [--preview DIR]
+
+Needs sox, lame, espeak-ng (with its pt-br voice), rsvg-convert and ImageMagick's convert; the
+same tools give the same bytes. --preview also writes PNGs of the pictures and spectrograms of
+the sounds, for looking at them.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# No __pycache__ folders in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from mediagen import form, keysounds, pictures, riff, synth, voices  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+KEY_RATE = 22050
+VOICE_RATE = 11025
+
+DOG_SIZE = (241, 302)
+DOG_GROUND = (254, 47, 30)
+DOG_GROUND_PIXELS = 22789
+CAT_SIZE = (250, 236)
+CAT_GROUND = (255, 41, 24)
+CAT_GROUND_INDEX = 128
+CAT_GROUND_PIXELS = 19278
+
+
+def write(out, name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+
+
+def make_sounds(out, work, log):
+    for name, what, make, n in keysounds.KEY_SOUNDS:
+        signal = synth.normalize(make(n), 0.85)
+        if len(signal) != n:
+            raise RuntimeError(f"{name}: {len(signal)} samples instead of {n}")
+        write(out, f"{name}.wav", riff.pcm8_wave(riff.to_unsigned8(signal), KEY_RATE, 18))
+        log(f"{name}: {what}")
+
+    tchau = voices.farewell(32071, KEY_RATE, work)
+    write(out, "IDR_WAVE_TCHA.wav", riff.pcm8_wave(riff.to_unsigned8(tchau), KEY_RATE, 18))
+    log("IDR_WAVE_TCHA: a cheerful spoken \"tchau!\"")
+
+    meow = voices.meow(17916, VOICE_RATE)
+    write(out, "IDR_WAVE_GATO.wav", riff.pcm8_wave(riff.to_unsigned8(meow), VOICE_RATE, 16))
+    log("IDR_WAVE_GATO: a kitten's meow")
+
+    # 15 frames of 576 samples; the bark and its silence must outlast LAME's start-up delay.
+    bark = voices.bark(int(0.8 * VOICE_RATE), VOICE_RATE)
+    stream = voices.bark_mpeg(bark, VOICE_RATE, work, 15)
+    write(out, "IDR_WAVE_CAO.wav",
+          riff.mpeg_layer3_wave(stream, declared_length=len(stream) - 1, rate=VOICE_RATE,
+                                bytes_per_second=2500, fact_samples=8710, block_size=260,
+                                frames_per_block=2, codec_delay=1393))
+    log("IDR_WAVE_CAO: a dog's double bark, au-au")
+
+
+def make_pictures(out, preview, log):
+    results = {}
+    for name, svg, size, ground, target in [
+            ("imgCao", "dog.svg", DOG_SIZE, DOG_GROUND, DOG_GROUND_PIXELS),
+            ("imgGato", "cat.svg", CAT_SIZE, CAT_GROUND, CAT_GROUND_PIXELS)]:
+        w, h = size
+        with open(os.path.join(HERE, "art", svg)) as f:
+            text = f.read()
+        rgba, is_ground, info = pictures.fit_drawing(text, w, h, target, anchor=(w / 2, h))
+        pixels = pictures.finish_colours(rgba, is_ground, w, h, ground)
+        if name == "imgGato":
+            pixels = pictures.quantize(pixels, w, h, 255, keep_out=is_ground)
+            palette, indices = pictures.build_palette(pixels, w, h, CAT_GROUND_INDEX, ground)
+            bmp = pictures.bmp_8(indices, palette, w, h)
+            pixels = [[palette[i] for i in row] for row in indices]
+        else:
+            bmp = pictures.bmp_24(pixels, w, h)
+        write(out, f"{name}.bmp", bmp)
+        results[name] = bmp
+        log(f"{name}: scale {info['scale']:.4f}, {info['pockets']} enclosed pixels joined the "
+            f"animal, {info['moved']} border pixels moved, {len(bmp)} bytes")
+        if preview:
+            pictures.to_png(pixels, w, h, os.path.join(preview, f"{name}.png"))
+
+    with open(os.path.join(HERE, "art", "icon.svg")) as f:
+        rgba = pictures.render_rgba(f.read(), 32, 32)
+    icon = [[p[:3] for p in row] for row in rgba]
+    icon = pictures.quantize(icon, 32, 32, 256)
+    palette, indices = pictures.build_palette(icon, 32, 32)
+    write(out, "MAINICON.ico", pictures.ico_8(indices, palette, 32))
+    log("MAINICON: 32x32 kitten face")
+    if preview:
+        pictures.to_png([[palette[i] for i in row] for row in indices], 32, 32,
+                        os.path.join(preview, "MAINICON.png"))
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(HERE, "..", "assets"))
+    parser.add_argument("--preview", help="folder for PNG previews and spectrograms")
+    args = parser.parse_args()
+    for tool in ("sox", "lame", "espeak-ng", "rsvg-convert"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: see tools/README.md")
+    if not os.path.exists("/usr/bin/convert"):
+        sys.exit("ImageMagick's /usr/bin/convert is missing: see tools/README.md")
+    os.makedirs(args.out, exist_ok=True)
+    if args.preview:
+        os.makedirs(args.preview, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        make_sounds(args.out, work, print)
+    pics = make_pictures(args.out, args.preview, print)
+    write(args.out, "TFORM1", form.window_description(pics["imgCao"], pics["imgGato"]))
+    print("TFORM1: the play window with both pictures")
+    if args.preview:
+        for name in sorted(os.listdir(args.out)):
+            if name.endswith(".wav") and name != "IDR_WAVE_CAO.wav":
+                stem = name[:-4]
+                subprocess.run(["sox", os.path.join(args.out, name), "-n", "spectrogram", "-t",
+                                stem, "-o", os.path.join(args.preview, f"{stem}.spectrogram.png")],
+                               check=True)
+
+
+if __name__ == "__main__":
+    main()
