@@ -1,0 +1,41 @@
+// System-wide pointer confinement on X11 through an active pointer grab.
+//
+// SDL's own mouse rectangle uses XFixes pointer barriers, which stop relative motion but let a warp
+// by any program through. A grab with a confine_to window is held by the X server against every
+// move, warps included. The grab is taken on SDL's own X connection with owner_events set, so
+// SDL's window keeps receiving its pointer events as before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vcl/Types.h"
+
+struct _XDisplay;
+struct SDL_Window;
+
+namespace sdlbackend {
+
+class PointerConfinement {
+ public:
+  // For a window on X11; nothing for other video drivers.
+  static std::unique_ptr<PointerConfinement> ForWindow(SDL_Window* window);
+
+  explicit PointerConfinement(_XDisplay* display) : display_(display) {}
+  ~PointerConfinement();
+  PointerConfinement(const PointerConfinement&) = delete;
+  PointerConfinement& operator=(const PointerConfinement&) = delete;
+
+  // Confines the pointer to `area` (screen coordinates, right and bottom exclusive). Returns false
+  // when the X server refused the grab (another program holds one).
+  bool Confine(const vcl::TRect& area);
+  void Release();
+  bool Active() const { return active_; }
+
+ private:
+  _XDisplay* display_;
+  unsigned long window_ = 0;  // the InputOnly window the pointer is held in
+  bool active_ = false;
+};
+
+}  // namespace sdlbackend

@@ -1,0 +1,322 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/SoundService.h"
+#include "platform/sdl/KeyTranslation.h"
+
+namespace sdlbackend {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// SDL reports success on its headless drivers when no display can be opened. Those are only
+// taken when the environment names them, as tests do.
+void RequireDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver ? driver : "";
+  if (name == "x11" || name == "wayland") return;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && SameName(asked, name)) return;
+  const char* display = std::getenv("DISPLAY");
+  std::string reason = display && *display ? "no X server answered on DISPLAY=" + std::string(display)
+                                           : std::string("DISPLAY is not set");
+  SDL_Quit();
+  throw std::runtime_error("needs a display: " + reason);
+}
+
+bool IsZeroRgbFormat(std::uint32_t format) {
+  // Both keep red in bits 16-23 and leave the top byte unused by the X server.
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+std::uint32_t ButtonMask(std::uint8_t button) { return SDL_BUTTON(button); }
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() {
+  // Without this SDL backs the window surface with an OpenGL texture, which loads Mesa's software
+  // GL: tens of MiB and several ms per frame. Off, the surface is X shared memory.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A close request is the window's event; SDL_QUIT then only comes from SIGINT and SIGTERM.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // SDL's automatic capture grabs the pointer on a button press and ungrabs it on the release,
+  // which would replace, then drop, the confinement grab.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("needs a display: ") + SDL_GetError());
+  }
+  RequireDisplay();
+  const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
+  traceFirstFrame_ = trace && std::string_view(trace) == "1";
+}
+
+SdlPlatform::~SdlPlatform() {
+  grab_.reset();
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+vcl::TPoint SdlPlatform::ScreenSize() {
+  SDL_Rect r{};
+  if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
+  return {r.w, r.h};
+}
+
+void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
+  const vcl::TRect& b = description.Bounds;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (description.Borderless) flags |= SDL_WINDOW_BORDERLESS;
+  window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
+                             b.Height() > 0 ? b.Height() : 1, flags);
+  if (!window_) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+
+  grab_ = PointerConfinement::ForWindow(window_);
+  if (hasConfinement_) ApplyConfinement();
+
+  // The sounds are opened and decoded on a thread of their own while the window comes up, so
+  // that the first sound is ready by the first showing without delaying the first frame.
+  sound::DefaultSoundService();
+}
+
+void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
+  if (!window_) return;
+  SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
+  SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
+}
+
+void SdlPlatform::ShowWindow(bool visible) {
+  if (!window_) return;
+  if (visible) {
+    SDL_ShowWindow(window_);
+  } else {
+    SDL_HideWindow(window_);
+  }
+  visible_ = visible;
+  ReassertConfinement();
+}
+
+bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
+  while (pending_.empty()) {
+    SDL_Event e;
+    if (wait) {
+      // Blocks in poll() on the X connection: no timer, no CPU while nothing happens.
+      if (!SDL_WaitEvent(&e)) return false;
+    } else if (!SDL_PollEvent(&e)) {
+      return false;
+    }
+    // SDL releases every pointer grab when its window is mapped or gains or loses the focus (it
+    // ungrabs whenever it holds no grab of its own). Take the confinement back at once: SDL has
+    // queued the window event by the time it has done so.
+    if (e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT)) ReassertConfinement();
+    Translate(e);
+  }
+  event = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+vcl::TShiftState SdlPlatform::MouseShiftState(std::uint32_t buttons) const {
+  vcl::TShiftState s = ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()));
+  if (buttons & SDL_BUTTON_LMASK) s |= vcl::ssLeft;
+  if (buttons & SDL_BUTTON_RMASK) s |= vcl::ssRight;
+  if (buttons & SDL_BUTTON_MMASK) s |= vcl::ssMiddle;
+  return s;
+}
+
+void SdlPlatform::Translate(const SDL_Event& e) {
+  vcl::Event out;
+  // Text input belongs to a key only when it comes right after the key-down.
+  if (e.type != SDL_TEXTINPUT && e.type != SDL_TEXTEDITING) textFollows_ = false;
+  switch (e.type) {
+    case SDL_KEYDOWN: {
+      const KeyDownTranslation t = TranslateKeyDown(e.key.keysym);
+      out.Kind = vcl::EventKind::KeyDown;
+      out.Key = t.Key;
+      out.Shift = ShiftStateFor(e.key.keysym.mod);
+      pending_.push_back(out);
+      if (t.Char) {
+        out.Kind = vcl::EventKind::KeyPress;
+        out.Char = *t.Char;
+        pending_.push_back(out);
+      } else {
+        // SDL posts the key's text as the very next event.
+        textFollows_ = t.AcceptsText;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      if (!textFollows_) break;
+      textFollows_ = false;
+      out.Kind = vcl::EventKind::KeyPress;
+      out.Shift = ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()));
+      for (const char c : Latin1Characters(e.text.text)) {
+        out.Char = static_cast<std::uint8_t>(c);
+        pending_.push_back(out);
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      out.Kind = vcl::EventKind::KeyUp;
+      out.Key = VirtualKeyFor(e.key.keysym);
+      out.Shift = ShiftStateFor(e.key.keysym.mod);
+      pending_.push_back(out);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: out.Button = vcl::mbLeft; break;
+        case SDL_BUTTON_RIGHT: out.Button = vcl::mbRight; break;
+        case SDL_BUTTON_MIDDLE: out.Button = vcl::mbMiddle; break;
+        default: return;  // the side buttons have no VCL button
+      }
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (down) {
+        buttonsHeld_ |= ButtonMask(e.button.button);
+      } else {
+        buttonsHeld_ &= ~ButtonMask(e.button.button);
+      }
+      out.Kind = down ? vcl::EventKind::MouseDown : vcl::EventKind::MouseUp;
+      out.Shift = MouseShiftState(buttonsHeld_);
+      // Windows makes every second press of a quick series a double click: the third starts over.
+      out.DoubleClick = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+      out.X = e.button.x;
+      out.Y = e.button.y;
+      pending_.push_back(out);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      out.Kind = vcl::EventKind::MouseMove;
+      out.Shift = MouseShiftState(e.motion.state);
+      out.X = e.motion.x;
+      out.Y = e.motion.y;
+      pending_.push_back(out);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out.Kind = vcl::EventKind::CloseRequest; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.Kind = vcl::EventKind::FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.Kind = vcl::EventKind::FocusLost; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          int w = 0, h = 0;
+          SDL_GetWindowSize(window_, &w, &h);
+          out.Kind = vcl::EventKind::Expose;
+          out.Area = {0, 0, w, h};
+          break;
+        }
+        default: return;
+      }
+      pending_.push_back(out);
+      break;
+    case SDL_QUIT:  // SIGINT or SIGTERM
+      out.Kind = vcl::EventKind::CloseRequest;
+      pending_.push_back(out);
+      break;
+    default: break;
+  }
+}
+
+vcl::FrameBuffer SdlPlatform::BeginFrame() {
+  if (!window_) return {};
+  // SDL makes a new surface after a resize; asking each time returns the current one.
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return {};
+  if (IsZeroRgbFormat(s->format->format)) {
+    return {static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
+  }
+  shadow_.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+  return {shadow_.data(), s->w, s->h, s->w};
+}
+
+void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
+  if (!window_ || areas.empty()) return;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return;
+  const bool shadowed = !IsZeroRgbFormat(s->format->format);
+  std::vector<SDL_Rect> rects;
+  rects.reserve(areas.size());
+  for (const vcl::TRect& a : areas) {
+    const vcl::TRect r = vcl::Intersect(a, {0, 0, s->w, s->h});
+    if (r.IsEmpty()) continue;
+    if (shadowed && shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h)) {
+      auto* dst = static_cast<std::uint8_t*>(s->pixels) + r.Top * s->pitch +
+                  r.Left * s->format->BytesPerPixel;
+      SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
+                        shadow_.data() + static_cast<std::size_t>(r.Top) * s->w + r.Left, s->w * 4,
+                        s->format->format, dst, s->pitch);
+    }
+    rects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+  }
+  if (rects.empty()) return;
+  // With X shared memory this returns once the X server has copied the frame.
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  if (traceFirstFrame_ && visible_) {
+    traceFirstFrame_ = false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "kelpo: first frame presented at %lld.%09ld\n",
+                 static_cast<long long>(now.tv_sec), now.tv_nsec);
+  }
+}
+
+void SdlPlatform::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlPlatform::ConfinePointer(const vcl::TRect* area) {
+  hasConfinement_ = area != nullptr;
+  if (area) confinement_ = *area;
+  ApplyConfinement();
+}
+
+void SdlPlatform::ReassertConfinement() {
+  if (grab_ && hasConfinement_) grab_->Confine(confinement_);
+}
+
+void SdlPlatform::ApplyConfinement() {
+  if (grab_) {
+    if (hasConfinement_) {
+      grab_->Confine(confinement_);
+    } else {
+      grab_->Release();
+    }
+    return;
+  }
+  // Without X (Wayland) only SDL's own rectangle is at hand: it holds while the window has focus.
+  if (!window_) return;
+  if (!hasConfinement_) {
+    SDL_SetWindowMouseRect(window_, nullptr);
+    return;
+  }
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  const SDL_Rect r{confinement_.Left - wx, confinement_.Top - wy, confinement_.Width(),
+                   confinement_.Height()};
+  SDL_SetWindowMouseRect(window_, &r);
+}
+
+void SdlPlatform::WarpPointer(vcl::TPoint p) { SDL_WarpMouseGlobal(p.X, p.Y); }
+
+vcl::TPoint SdlPlatform::PointerPosition() {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return {x, y};
+}
+
+}  // namespace sdlbackend
+
+vcl::Platform& vcl::DefaultPlatform() {
+  static sdlbackend::SdlPlatform platform;
+  return platform;
+}

@@ -1,0 +1,56 @@
+// The SDL2 backend of the window framework: one borderless window whose surface the framework
+// composes into, SDL's events translated into the framework's, and the pointer calls.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/sdl/PointerConfinement.h"
+#include "vcl/Platform.h"
+
+namespace sdlbackend {
+
+class SdlPlatform final : public vcl::Platform {
+ public:
+  // Starts SDL's video. Throws std::runtime_error("needs a display: ...") when there is no
+  // display to open, unless the environment asks for SDL's headless drivers.
+  SdlPlatform();
+  ~SdlPlatform() override;
+
+  vcl::TPoint ScreenSize() override;
+  void OpenWindow(const vcl::WindowDescription& description) override;
+  void SetWindowBounds(const vcl::TRect& bounds) override;
+  void ShowWindow(bool visible) override;
+  bool NextEvent(vcl::Event& event, bool wait) override;
+  vcl::FrameBuffer BeginFrame() override;
+  void Present(std::span<const vcl::TRect> areas) override;
+  void SetPointerVisible(bool visible) override;
+  void ConfinePointer(const vcl::TRect* area) override;
+  void WarpPointer(vcl::TPoint screenPosition) override;
+  vcl::TPoint PointerPosition() override;
+
+ private:
+  // Turns one SDL event into the framework's events, appended to pending_.
+  void Translate(const SDL_Event& e);
+  vcl::TShiftState MouseShiftState(std::uint32_t sdlButtons) const;
+  void ApplyConfinement();
+  void ReassertConfinement();
+
+  SDL_Window* window_ = nullptr;
+  std::deque<vcl::Event> pending_;
+  // Set by a key-down whose character SDL reports as the text input right after it.
+  bool textFollows_ = false;
+  std::uint32_t buttonsHeld_ = 0;  // SDL_BUTTON masks
+  // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
+  std::vector<vcl::Pixel> shadow_;
+  bool hasConfinement_ = false;
+  vcl::TRect confinement_{};
+  std::unique_ptr<PointerConfinement> grab_;
+  bool visible_ = false;
+  bool traceFirstFrame_ = false;
+};
+
+}  // namespace sdlbackend

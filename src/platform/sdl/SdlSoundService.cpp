@@ -1,0 +1,143 @@
+#include "platform/sdl/SdlSoundService.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "media/Resources.h"
+#include "media/SoundDecoder.h"
+#include "media/WaveFile.h"
+
+namespace sdlbackend {
+namespace {
+
+constexpr const char* kSoundNames[] = {
+    "IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",    "IDR_WAVE6",
+    "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",   "IDR_WAVE12",
+    "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO",
+};
+
+// 512 frames at 48 kHz is about 10 ms: a sound starts within one buffer of its key.
+constexpr int kDeviceRate = 48000;
+constexpr Uint16 kDeviceFrames = 512;
+
+std::vector<std::uint8_t> Convert(const media::DecodedSound& sound, const SDL_AudioSpec& to) {
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), to.format,
+                        to.channels, to.freq) < 0) {
+    throw std::runtime_error(std::string("no conversion to the device's format: ") + SDL_GetError());
+  }
+  const std::size_t inBytes = sound.Samples.size() * sizeof(std::int16_t);
+  std::vector<std::uint8_t> buffer(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+  std::memcpy(buffer.data(), sound.Samples.data(), inBytes);
+  if (!cvt.needed) return buffer;
+  cvt.buf = buffer.data();
+  cvt.len = static_cast<int>(inBytes);
+  if (SDL_ConvertAudio(&cvt) != 0) {
+    throw std::runtime_error(std::string("conversion failed: ") + SDL_GetError());
+  }
+  buffer.resize(static_cast<std::size_t>(cvt.len_cvt));
+  buffer.shrink_to_fit();
+  return buffer;
+}
+
+}  // namespace
+
+SdlSoundService::SdlSoundService() : loader_([this] { Load(); }) {}
+
+SdlSoundService::~SdlSoundService() {
+  if (loader_.joinable()) loader_.join();
+  if (device_) SDL_CloseAudioDevice(device_);
+  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSoundService::Load() {
+  OpenDevice();
+  if (device_) PrepareSounds();
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    if (requested_) StartLocked(Find(*requested_));
+    requested_.reset();
+  }
+  if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlSoundService::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio driver: play in silence
+  audioStarted_ = true;
+  SDL_AudioSpec want{};
+  want.freq = kDeviceRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kDeviceFrames;
+  want.callback = &SdlSoundService::Fill;
+  want.userdata = this;
+  // Taking the device's own format spares SDL a conversion stream and its extra buffering; the
+  // sounds are converted to it here, once.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+}
+
+void SdlSoundService::PrepareSounds() {
+  for (const char* name : kSoundNames) {
+    try {
+      const auto file = media::LookupResource(name, media::ResourceType::Wave);
+      if (!file) throw std::runtime_error("not in the program");
+      const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
+      sounds_.push_back({name, Convert(decoded, spec_)});
+    } catch (const std::exception& error) {
+      // A damaged sound stays silent; the others play.
+      std::fprintf(stderr, "kelpo: sound %s left out: %s\n", name, error.what());
+    }
+  }
+}
+
+const SdlSoundService::Sound* SdlSoundService::Find(std::string_view name) const {
+  for (const Sound& s : sounds_) {
+    if (s.Name == name) return &s;
+  }
+  return nullptr;
+}
+
+void SdlSoundService::Play(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (!ready_) {
+    requested_ = std::string(name);
+    return;
+  }
+  StartLocked(Find(name));
+}
+
+void SdlSoundService::StartLocked(const Sound* sound) {
+  if (!device_) return;
+  // The callback runs under this lock, so it never sees half a swap.
+  SDL_LockAudioDevice(device_);
+  playing_ = sound;
+  position_ = 0;
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
+  auto* self = static_cast<SdlSoundService*>(userdata);
+  std::size_t done = 0;
+  const auto wanted = static_cast<std::size_t>(length);
+  if (const Sound* s = self->playing_) {
+    done = std::min(wanted, s->Bytes.size() - self->position_);
+    std::memcpy(stream, s->Bytes.data() + self->position_, done);
+    self->position_ += done;
+    if (self->position_ >= s->Bytes.size()) self->playing_ = nullptr;
+  }
+  std::memset(stream + done, self->spec_.silence, wanted - done);
+}
+
+}  // namespace sdlbackend
+
+sound::SoundService& sound::DefaultSoundService() {
+  static sdlbackend::SdlSoundService service;
+  return service;
+}
