@@ -1,0 +1,432 @@
+// The Win32 backend: one borderless window, a 32-bit DIB section as the frame buffer, window
+// messages translated into the framework's event values, and the pointer calls of user32.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "platform/win32/Win32Module.h"
+#include "vcl/Platform.h"
+
+namespace vcl {
+namespace {
+
+constexpr char kWindowClass[] = "KelpoPlayWindow";
+constexpr char kIconName[] = "MAINICON";
+
+RECT ToRect(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
+
+TShiftState KeyboardShift() {
+  TShiftState shift = 0;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
+}
+
+// Mouse messages carry the buttons and Shift/Ctrl in wParam; Alt has to be asked for.
+TShiftState MouseShift(WPARAM flags) {
+  TShiftState shift = 0;
+  if (flags & MK_SHIFT) shift |= ssShift;
+  if (flags & MK_CONTROL) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  if (flags & MK_LBUTTON) shift |= ssLeft;
+  if (flags & MK_RBUTTON) shift |= ssRight;
+  if (flags & MK_MBUTTON) shift |= ssMiddle;
+  return shift;
+}
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform() {
+    // Real pixels: without this a scaled desktop reports a smaller screen and stretches the window.
+    SetProcessDPIAware();
+  }
+
+  ~Win32Platform() override {
+    if (window_) {
+      SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+      DestroyWindow(window_);
+    }
+    ReleaseFrame();
+  }
+
+  TPoint ScreenSize() override {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+
+  void OpenWindow(const WindowDescription& description) override {
+    if (window_) return;
+    RegisterWindowClass();
+    style_ = description.Borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    const RECT outer = OuterRect(description.Bounds);
+    // The description's Maximized is carried by its bounds, which the framework makes the
+    // screen's: a popup has no frame to maximize and is placed exactly where it is asked to be.
+    window_ = CreateWindowExA(0, kWindowClass, "", style_, outer.left, outer.top,
+                              outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                              ProgramInstance(), this);
+  }
+
+  void SetWindowBounds(const TRect& bounds) override {
+    if (!window_) return;
+    const RECT outer = OuterRect(bounds);
+    SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void ShowWindow(bool visible) override {
+    if (!window_) return;
+    if (visible) {
+      ::ShowWindow(window_, SW_SHOW);
+      SetForegroundWindow(window_);
+      SetFocus(window_);
+      UpdateWindow(window_);
+    } else {
+      ::ShowWindow(window_, SW_HIDE);
+    }
+  }
+
+  bool NextEvent(Event& event, bool wait) override {
+    while (queue_.empty()) {
+      if (closed_) return false;
+      MSG msg;
+      if (wait) {
+        // GetMessage sleeps in the system until a message comes: no polling while idle.
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+          closed_ = true;
+          return false;
+        }
+      } else {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+        if (msg.message == WM_QUIT) {
+          closed_ = true;
+          return false;
+        }
+      }
+      // Makes WM_CHAR/WM_SYSCHAR from the key messages, after the key-down it belongs to.
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    event = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+
+  FrameBuffer BeginFrame() override {
+    const TPoint size = ClientSize();
+    if (!bits_ || size.X != frameWidth_ || size.Y != frameHeight_) RemakeFrame(size);
+    // GDI may still be writing the section (a BitBlt out of it is harmless, but be exact).
+    GdiFlush();
+    FrameBuffer frame;
+    frame.Pixels = static_cast<Pixel*>(bits_);
+    frame.Width = frameWidth_;
+    frame.Height = frameHeight_;
+    frame.Stride = frameWidth_;
+    return frame;
+  }
+
+  void Present(std::span<const TRect> areas) override {
+    if (!window_ || !frameDc_) return;
+    HDC dc = GetDC(window_);
+    for (const TRect& area : areas) BlitArea(dc, area);
+    ReleaseDC(window_, dc);
+  }
+
+  void SetPointerVisible(bool visible) override {
+    pointerVisible_ = visible;
+    // WM_SETCURSOR keeps the shape from the next move on; set it now for a pointer already over
+    // the window.
+    POINT p;
+    if (window_ && GetCursorPos(&p) && WindowFromPoint(p) == window_) ApplyPointerShape();
+  }
+
+  void ConfinePointer(const TRect* area) override {
+    if (area) {
+      const RECT r = ToRect(*area);
+      ClipCursor(&r);
+    } else {
+      ClipCursor(nullptr);
+    }
+  }
+
+  void WarpPointer(TPoint screenPosition) override { SetCursorPos(screenPosition.X, screenPosition.Y); }
+
+  TPoint PointerPosition() override {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    return {p.x, p.y};
+  }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self) {
+      LRESULT result = 0;
+      if (self->Handle(hwnd, message, wParam, lParam, result)) return result;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+
+  // Returns true when the message is answered here with `result`, false to leave it to
+  // DefWindowProc.
+  bool Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+      case WM_KEYDOWN:
+        Push(KeyEvent(EventKind::KeyDown, wParam));
+        return true;
+      case WM_SYSKEYDOWN:
+        Push(KeyEvent(EventKind::KeyDown, wParam));
+        // Alt+F4 stays the system's way to ask the window to close (WM_CLOSE); every other
+        // system key is kept from DefWindowProc, so Alt and F10 open no system menu.
+        return !(wParam == VK_F4 && (lParam & (1 << 29)));
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+        Push(KeyEvent(EventKind::KeyUp, wParam));
+        return true;
+      case WM_CHAR:
+      case WM_SYSCHAR: {
+        Event e;
+        e.Kind = EventKind::KeyPress;
+        // The window is an ANSI one: the character arrives in the program's 8-bit code page.
+        e.Char = static_cast<std::uint8_t>(wParam & 0xFF);
+        e.Shift = KeyboardShift();
+        Push(e);
+        return true;  // WM_SYSCHAR through DefWindowProc would beep for a missing menu
+      }
+      case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) return true;
+        return false;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        MouseButton(EventKind::MouseDown, mbLeft, message == WM_LBUTTONDBLCLK, wParam, lParam);
+        return true;
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+        MouseButton(EventKind::MouseDown, mbRight, message == WM_RBUTTONDBLCLK, wParam, lParam);
+        return true;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONDBLCLK:
+        MouseButton(EventKind::MouseDown, mbMiddle, message == WM_MBUTTONDBLCLK, wParam, lParam);
+        return true;
+      case WM_LBUTTONUP:
+        MouseButton(EventKind::MouseUp, mbLeft, false, wParam, lParam);
+        return true;
+      case WM_RBUTTONUP:
+        MouseButton(EventKind::MouseUp, mbRight, false, wParam, lParam);
+        return true;
+      case WM_MBUTTONUP:
+        MouseButton(EventKind::MouseUp, mbMiddle, false, wParam, lParam);
+        return true;
+      case WM_MOUSEMOVE: {
+        Event e;
+        e.Kind = EventKind::MouseMove;
+        e.Shift = MouseShift(wParam);
+        e.X = GET_X_LPARAM(lParam);
+        e.Y = GET_Y_LPARAM(lParam);
+        Push(e);
+        return true;
+      }
+      case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+          ApplyPointerShape();
+          result = TRUE;
+          return true;
+        }
+        return false;
+      case WM_CLOSE:
+        // The framework decides what a close request does; DefWindowProc would destroy the window.
+        Push(Event{.Kind = EventKind::CloseRequest});
+        return true;
+      case WM_ACTIVATE:
+        SetFocused(LOWORD(wParam) != WA_INACTIVE);
+        return false;  // DefWindowProc gives the window the keyboard focus
+      case WM_SETFOCUS:
+        SetFocused(true);
+        return true;
+      case WM_KILLFOCUS:
+        SetFocused(false);
+        return true;
+      case WM_ERASEBKGND:
+        // WM_PAINT covers every pixel from the frame buffer; erasing first would flicker.
+        result = 1;
+        return true;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (frameDc_) {
+          const RECT& r = ps.rcPaint;
+          BlitArea(dc, TRect{r.left, r.top, r.right, r.bottom});
+        }
+        EndPaint(hwnd, &ps);
+        return true;
+      }
+      case WM_DESTROY:
+        window_ = nullptr;
+        closed_ = true;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void RegisterWindowClass() {
+    if (classRegistered_) return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    // CS_DBLCLKS: the second press of a double click comes as WM_xBUTTONDBLCLK.
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &Win32Platform::WindowProc;
+    wc.hInstance = ProgramInstance();
+    wc.hIcon = LoadIconA(ProgramInstance(), kIconName);
+    wc.hIconSm = static_cast<HICON>(LoadImageA(ProgramInstance(), kIconName, IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = nullptr;
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExA(&wc);
+    classRegistered_ = true;
+  }
+
+  RECT OuterRect(const TRect& client) const {
+    RECT r = ToRect(client);
+    AdjustWindowRectEx(&r, style_, FALSE, 0);
+    return r;
+  }
+
+  TPoint ClientSize() const {
+    RECT r{0, 0, 0, 0};
+    if (window_) GetClientRect(window_, &r);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+
+  // A top-down 32-bit DIB section: its memory is the frame buffer, 0x00RRGGBB per pixel (bytes
+  // B, G, R, 0), rows of exactly Width pixels. What fits of the old picture is kept.
+  void RemakeFrame(TPoint size) {
+    const int width = std::max(size.X, 1);
+    const int height = std::max(size.Y, 1);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // negative: top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return;  // keep the old buffer rather than hand out none
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (frameDc_) {
+      BitBlt(dc, 0, 0, std::min(width, frameWidth_), std::min(height, frameHeight_), frameDc_, 0,
+             0, SRCCOPY);
+      GdiFlush();
+    }
+    ReleaseFrame();
+    frameDc_ = dc;
+    frameBitmap_ = bitmap;
+    previousBitmap_ = previous;
+    bits_ = bits;
+    frameWidth_ = width;
+    frameHeight_ = height;
+  }
+
+  void ReleaseFrame() {
+    if (frameDc_) {
+      SelectObject(frameDc_, previousBitmap_);
+      DeleteDC(frameDc_);
+    }
+    if (frameBitmap_) DeleteObject(frameBitmap_);
+    frameDc_ = nullptr;
+    frameBitmap_ = nullptr;
+    previousBitmap_ = nullptr;
+    bits_ = nullptr;
+    frameWidth_ = frameHeight_ = 0;
+  }
+
+  void BlitArea(HDC target, const TRect& area) {
+    const int left = std::max(area.Left, 0);
+    const int top = std::max(area.Top, 0);
+    const int right = std::min(area.Right, frameWidth_);
+    const int bottom = std::min(area.Bottom, frameHeight_);
+    if (right <= left || bottom <= top) return;
+    BitBlt(target, left, top, right - left, bottom - top, frameDc_, left, top, SRCCOPY);
+  }
+
+  void ApplyPointerShape() {
+    SetCursor(pointerVisible_ ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
+  }
+
+  Event KeyEvent(EventKind kind, WPARAM key) {
+    Event e;
+    e.Kind = kind;
+    e.Key = static_cast<Word>(key);
+    e.Shift = KeyboardShift();
+    return e;
+  }
+
+  void MouseButton(EventKind kind, TMouseButton button, bool doubleClick, WPARAM wParam,
+                   LPARAM lParam) {
+    Event e;
+    e.Kind = kind;
+    e.Button = button;
+    e.DoubleClick = doubleClick;
+    e.Shift = MouseShift(wParam);
+    if (doubleClick) e.Shift |= ssDouble;
+    e.X = GET_X_LPARAM(lParam);
+    e.Y = GET_Y_LPARAM(lParam);
+    // While a button is held the window keeps the mouse, even if the pointer leaves it.
+    if (kind == EventKind::MouseDown) {
+      SetCapture(window_);
+    } else if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+      ReleaseCapture();
+    }
+    Push(e);
+  }
+
+  void SetFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    Push(Event{.Kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
+  }
+
+  void Push(const Event& e) { queue_.push_back(e); }
+
+  HWND window_ = nullptr;
+  DWORD style_ = WS_POPUP;
+  bool classRegistered_ = false;
+  bool closed_ = false;
+  bool focused_ = false;
+  bool pointerVisible_ = true;
+  std::deque<Event> queue_;
+
+  HDC frameDc_ = nullptr;
+  HBITMAP frameBitmap_ = nullptr;
+  HGDIOBJ previousBitmap_ = nullptr;
+  void* bits_ = nullptr;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+};
+
+}  // namespace
+
+Platform& DefaultPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace vcl
