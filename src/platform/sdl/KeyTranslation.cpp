@@ -121,18 +121,21 @@ bool IsKeypad(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SD
 
 }  // namespace
 
-Word VirtualKeyFor(const SDL_Keysym& key) {
-  const bool numLock = (key.mod & KMOD_NUM) != 0;
+bool IsKeypadDigit(SDL_Scancode sc) {
+  return (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_0) || sc == SDL_SCANCODE_KP_PERIOD;
+}
+
+Word VirtualKeyFor(const SDL_Keysym& key, bool keypadTypes) {
   // The keypad is told apart by position: SDL's keycodes for it do not follow Num Lock.
   if (!IsKeypad(key.scancode)) {
     if (const Word vk = VirtualKeyForCharacter(key.sym)) return vk;
   }
-  return VirtualKeyForScancode(key.scancode, numLock);
+  return VirtualKeyForScancode(key.scancode, keypadTypes);
 }
 
-KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key) {
+KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key, bool keypadTypes) {
   KeyDownTranslation t;
-  t.Key = VirtualKeyFor(key);
+  t.Key = VirtualKeyFor(key, keypadTypes);
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool alt = (key.mod & KMOD_ALT) != 0;
   const bool shift = (key.mod & KMOD_SHIFT) != 0;

@@ -25,8 +25,13 @@ struct KeyDownTranslation {
   bool AcceptsText = true;
 };
 
-vcl::Word VirtualKeyFor(const SDL_Keysym& key);
-KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key);
+// `keypadTypes`: whether the key typed a character, which for the keypad's digit keys says that
+// Num Lock was on for this press. SDL's own Num Lock flag only toggles with each Num Lock key-down
+// it sees, and drifts from the X server's lock (xdotool, for one, leaves them apart).
+vcl::Word VirtualKeyFor(const SDL_Keysym& key, bool keypadTypes);
+KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key, bool keypadTypes);
+// The keypad keys whose code depends on Num Lock.
+bool IsKeypadDigit(SDL_Scancode scancode);
 vcl::TShiftState ShiftStateFor(std::uint16_t sdlModifiers);
 // The characters of an SDL text-input string that fit in Latin-1, in order.
 std::string Latin1Characters(const char* utf8);

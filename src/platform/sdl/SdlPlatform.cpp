@@ -142,7 +142,16 @@ void SdlPlatform::Translate(const SDL_Event& e) {
   if (e.type != SDL_TEXTINPUT && e.type != SDL_TEXTEDITING) textFollows_ = false;
   switch (e.type) {
     case SDL_KEYDOWN: {
-      const KeyDownTranslation t = TranslateKeyDown(e.key.keysym);
+      // SDL queues a key's text together with its key-down, so the next event tells whether a
+      // keypad digit key typed its digit (Num Lock on) or acts as a navigation key.
+      bool typed = false;
+      if (IsKeypadDigit(e.key.keysym.scancode)) {
+        SDL_Event next;
+        typed = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                next.type == SDL_TEXTINPUT;
+      }
+      const KeyDownTranslation t = TranslateKeyDown(e.key.keysym, typed);
+      keyDownCodes_[e.key.keysym.scancode] = t.Key;
       out.Kind = vcl::EventKind::KeyDown;
       out.Key = t.Key;
       out.Shift = ShiftStateFor(e.key.keysym.mod);
@@ -170,7 +179,9 @@ void SdlPlatform::Translate(const SDL_Event& e) {
     }
     case SDL_KEYUP:
       out.Kind = vcl::EventKind::KeyUp;
-      out.Key = VirtualKeyFor(e.key.keysym);
+      // The release carries the code its press had, whatever Num Lock did in between.
+      out.Key = keyDownCodes_[e.key.keysym.scancode];
+      if (!out.Key) out.Key = VirtualKeyFor(e.key.keysym, false);
       out.Shift = ShiftStateFor(e.key.keysym.mod);
       pending_.push_back(out);
       break;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ class SdlPlatform final : public vcl::Platform {
   // Set by a key-down whose character SDL reports as the text input right after it.
   bool textFollows_ = false;
   std::uint32_t buttonsHeld_ = 0;  // SDL_BUTTON masks
+  std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
   std::vector<vcl::Pixel> shadow_;
   bool hasConfinement_ = false;

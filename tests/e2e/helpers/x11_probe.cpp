@@ -7,8 +7,15 @@
 //   x11_probe cursor         prints "hidden" when the pointer's current shape has no visible
 //                            pixel, else "visible"
 //   x11_probe mapped WINDOW  prints "viewable" or "unmapped"
+//   x11_probe keysym KEYCODE NAME
+//                            puts keysym NAME alone on KEYCODE, so that xdotool types NAME with
+//                            that physical key (for keysyms the default keymap lacks, xdotool
+//                            borrows a keycode no keyboard has)
+//   x11_probe numlock on|off locks or unlocks Num Lock
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +23,7 @@
 
 namespace {
 
-int Close(Display* display, Window window) {
+int CloseWindow(Display* display, Window window) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window;
@@ -29,14 +36,14 @@ int Close(Display* display, Window window) {
   return sent ? 0 : 1;
 }
 
-int Focus(Display* display, const char* which) {
+int SetFocus(Display* display, const char* which) {
   const Window window = std::strcmp(which, "none") == 0 ? None : std::strtoul(which, nullptr, 0);
   XSetInputFocus(display, window, RevertToNone, CurrentTime);
   XSync(display, False);
   return 0;
 }
 
-int Cursor(Display* display) {
+int PrintCursor(Display* display) {
   int event = 0, error = 0;
   if (!XFixesQueryExtension(display, &event, &error)) {
     std::fprintf(stderr, "x11_probe: the X server has no XFixes\n");
@@ -52,10 +59,30 @@ int Cursor(Display* display) {
   return 0;
 }
 
-int Mapped(Display* display, Window window) {
+int PrintMapped(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) return 1;
   std::printf("%s\n", attributes.map_state == IsViewable ? "viewable" : "unmapped");
+  return 0;
+}
+
+int MapKeysym(Display* display, const char* keycode, const char* name) {
+  KeySym keysym = XStringToKeysym(name);
+  if (keysym == NoSymbol) {
+    std::fprintf(stderr, "x11_probe: no keysym %s\n", name);
+    return 1;
+  }
+  XChangeKeyboardMapping(display, static_cast<int>(std::strtol(keycode, nullptr, 0)), 1, &keysym, 1);
+  XSync(display, False);
+  return 0;
+}
+
+int NumLock(Display* display, const char* state) {
+  const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+  if (!mask) return 1;
+  const bool on = std::strcmp(state, "on") == 0;
+  XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+  XSync(display, False);
   return 0;
 }
 
@@ -63,7 +90,7 @@ int Mapped(Display* display, Window window) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_probe close|focus|mapped WINDOW, x11_probe cursor\n");
+    std::fprintf(stderr, "usage: x11_probe close|focus|mapped WINDOW | cursor | keysym KEYCODE NAME | numlock on|off\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -74,13 +101,17 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   int status = 2;
   if (std::strcmp(command, "cursor") == 0) {
-    status = Cursor(display);
+    status = PrintCursor(display);
   } else if (argc == 3 && std::strcmp(command, "close") == 0) {
-    status = Close(display, std::strtoul(argv[2], nullptr, 0));
+    status = CloseWindow(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "focus") == 0) {
-    status = Focus(display, argv[2]);
+    status = SetFocus(display, argv[2]);
   } else if (argc == 3 && std::strcmp(command, "mapped") == 0) {
-    status = Mapped(display, std::strtoul(argv[2], nullptr, 0));
+    status = PrintMapped(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 4 && std::strcmp(command, "keysym") == 0) {
+    status = MapKeysym(display, argv[2], argv[3]);
+  } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {
+    status = NumLock(display, argv[2]);
   } else {
     std::fprintf(stderr, "x11_probe: unknown command %s\n", command);
   }

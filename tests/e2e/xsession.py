@@ -1,0 +1,231 @@
+"""A virtual X server of a test's own, and what the end-to-end tests do with it.
+
+Each XSession starts Xvfb with -noreset (a reset between separate xdotool calls makes the pointer
+jump) on the first free display number, which Xvfb picks and reports itself through -displayfd.
+Everything waits by polling for what it expects, with a deadline, never by a fixed sleep.
+"""
+
+import array
+import collections
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+IMPORT = "/usr/bin/import"  # ImageMagick, by its full path: PATH may hold a stand-in
+CONVERT = "/usr/bin/convert"
+
+
+def tool(name):
+    """Path of a helper program the build made, passed in by CTest through the environment."""
+    path = os.environ.get(name)
+    if not path or not os.path.exists(path):
+        raise RuntimeError(f"{name} does not name a built program (got {path!r})")
+    return path
+
+
+def wait_until(predicate, timeout, what, interval=0.02):
+    """Polls until predicate() returns something true and returns it; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Screenshot:
+    """The screen's pixels, one 32-bit value each (red in the low byte), so that counting and
+    comparing run in C rather than pixel by pixel in Python."""
+
+    def __init__(self, width, height, rgba):
+        self.width, self.height = width, height
+        self.pixels = array.array("I", rgba)
+        if sys.byteorder != "little":
+            self.pixels.byteswap()
+        self._rgba = rgba
+
+    @staticmethod
+    def value(colour):
+        r, g, b = colour
+        return r | (g << 8) | (b << 16) | (0xFF << 24)
+
+    def pixel(self, x, y):
+        v = self.pixels[y * self.width + x]
+        return v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF
+
+    def colours(self):
+        """Pixels of every colour on screen, as {(r, g, b): count}."""
+        counts = collections.Counter(self.pixels)
+        return {(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF): n for v, n in counts.items()}
+
+    def count(self, colour, box=None):
+        """Pixels of exactly this colour, on the whole screen or inside box (l, t, r, b)."""
+        v = self.value(colour)
+        if box is None:
+            return self.pixels.count(v)
+        left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(self.width, box[2]),
+                                    min(self.height, box[3]))
+        return sum(self.pixels[y * self.width + left:y * self.width + right].count(v)
+                   for y in range(top, bottom))
+
+    def count_outside(self, colour, box):
+        """Pixels of another colour than `colour` outside the box (left, top, right, bottom)."""
+        inside = self.count(colour, box)
+        left, top, right, bottom = (max(0, box[0]), max(0, box[1]), min(self.width, box[2]),
+                                    min(self.height, box[3]))
+        box_area = max(0, right - left) * max(0, bottom - top)
+        return (self.width * self.height - box_area) - (self.count(colour) - inside)
+
+    def save_png(self, path):
+        subprocess.run([CONVERT, "-size", f"{self.width}x{self.height}", "-depth", "8",
+                        "rgba:-", path], input=self._rgba, check=True)
+
+
+def _default_signals():
+    # A program started from a background job inherits SIGINT ignored, and SDL then leaves it so.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+
+
+class XSession:
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.workdir = tempfile.mkdtemp(prefix="kelpo-e2e-")
+        self.processes = []
+        read_end, write_end = os.pipe()
+        with open(os.path.join(self.workdir, "xvfb.log"), "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                 "-noreset", "-nolisten", "tcp"],
+                pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=log)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()  # written once the server accepts clients
+        if not number:
+            raise RuntimeError("Xvfb did not start: see " + os.path.join(self.workdir, "xvfb.log"))
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        # The tests capture audio on SDL's disk driver when they ask for it, never a real device.
+        self.env.pop("SDL_AUDIODRIVER", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            if p.stdout:
+                p.stdout.close()
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        if os.environ.get("KELPO_E2E_KEEP"):
+            print("kept", self.workdir)
+        else:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def start(self, args, extra_env=None, stdout=subprocess.PIPE):
+        """Starts a program on this display; its stderr goes to a file, see stderr_of()."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        log_path = os.path.join(self.workdir, f"stderr-{len(self.processes)}.log")
+        with open(log_path, "w") as log:
+            p = subprocess.Popen(args, env=env, stdout=stdout, stderr=log, text=True,
+                                 preexec_fn=_default_signals)
+        p.stderr_path = log_path
+        self.processes.append(p)
+        return p
+
+    @staticmethod
+    def stderr_of(process):
+        with open(process.stderr_path) as f:
+            return f.read()
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True,
+                              text=True).stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *[str(a) for a in args])
+
+    def pointer(self):
+        values = dict(line.split("=", 1)
+                      for line in self.xdotool("getmouselocation", "--shell").split())
+        return int(values["X"]), int(values["Y"])
+
+    def screenshot(self):
+        rgba = subprocess.run([IMPORT, "-display", self.display, "-window", "root", "-depth",
+                               "8", "rgba:-"], check=True, capture_output=True).stdout
+        if len(rgba) != 4 * self.width * self.height:
+            raise AssertionError(f"screenshot has {len(rgba)} bytes for {self.width}x{self.height}")
+        return Screenshot(self.width, self.height, rgba)
+
+    def windows_of(self, pid):
+        """X ids of the top-level windows whose _NET_WM_PID is `pid`, mapped or not."""
+        out = self.run("xdotool", "search", "--pid", str(pid), check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_exit(self, process, timeout):
+        """Waits for the process to end and returns (exit code, seconds it took)."""
+        start = time.monotonic()
+        try:
+            code = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"process did not exit within {timeout} s")
+        return code, time.monotonic() - start
+
+    def pointer_moves_freely(self):
+        """Warps the pointer to the screen's far corner and back: true when both land."""
+        far = (self.width - 5, self.height - 5)
+        self.xdotool("mousemove", *far)
+        landed = self.pointer() == far
+        self.xdotool("mousemove", 10, 10)
+        return landed and self.pointer() == (10, 10)
+
+
+def terminate(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+
+
+class LineReader:
+    """Collects a process's stdout lines on a thread, so tests can poll for the ones they expect."""
+
+    def __init__(self, process):
+        import threading
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for(self, predicate, timeout, what):
+        return wait_until(lambda: [l for l in self.snapshot() if predicate(l)], timeout, what)
+
+    def wait_count(self, predicate, count, timeout, what):
+        return wait_until(
+            lambda: (lambda m: m if len(m) >= count else None)(
+                [l for l in self.snapshot() if predicate(l)]), timeout, what)
