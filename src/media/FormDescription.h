@@ -31,7 +31,8 @@ struct Identifier {
 };
 using IdentifierSet = std::vector<std::string>;
 using BinaryData = std::vector<std::uint8_t>;
-using PropertyValue = std::variant<std::int64_t, std::string, Identifier, IdentifierSet, BinaryData>;
+using PropertyValue =
+    std::variant<std::int64_t, std::string, Identifier, IdentifierSet, BinaryData>;
 
 struct Property {
   std::string Name;  // dotted names such as "Font.Height" are kept whole

@@ -15,6 +15,7 @@ enum class ResourceType {
 };
 
 // The bytes of the named resource, or nothing when the program holds no such resource.
-std::optional<std::span<const std::uint8_t>> LookupResource(std::string_view name, ResourceType type);
+std::optional<std::span<const std::uint8_t>> LookupResource(std::string_view name,
+                                                            ResourceType type);
 
 }  // namespace media
