@@ -474,11 +474,23 @@ int main(int argc, char** argv) {
   vcl::Event none;
   Check(!p.NextEvent(none, false), "with nothing queued NextEvent returns at once");
 
+  // The program confines the pointer while its window is still hidden; showing and activating
+  // the window must not undo that.
+  const vcl::TRect corner{0, 0, 400, 300};
+  ClipCursor(reinterpret_cast<const RECT*>(&corner));
   p.ShowWindow(true);
   const auto shown = Collect(p, 1, IsFocus);
   Check(IsWindowVisible(window), "the window is shown");
   Check(shown.size() == 1 && shown[0].Kind == vcl::EventKind::FocusGained,
         "showing gives the window the focus, reported once");
+  RECT clip;
+  GetClipCursor(&clip);
+  Check(clip.left == 0 && clip.top == 0 && clip.right == 400 && clip.bottom == 300,
+        "a confinement made before the window was shown holds once it is shown: " +
+            std::to_string(clip.right) + "x" + std::to_string(clip.bottom));
+  p.WarpPointer({900, 700});
+  Check(p.PointerPosition() == vcl::TPoint{399, 299}, "and holds a warp");
+  ClipCursor(nullptr);
 
   TestKeys(p);
   TestPointer(p, window);

@@ -24,6 +24,13 @@ constexpr char kIconName[] = "MAINICON";
 
 RECT ToRect(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 
+// GetClipCursor answers the whole (virtual) screen when the pointer is not confined.
+bool CoversScreen(const RECT& r) {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return r.left <= left && r.top <= top && r.right >= left + GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
+         r.bottom >= top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+}
+
 TShiftState KeyboardShift() {
   TShiftState shift = 0;
   if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
@@ -85,9 +92,14 @@ class Win32Platform final : public Platform {
   void ShowWindow(bool visible) override {
     if (!window_) return;
     if (visible) {
+      // Wine drops the pointer confinement when the foreground window changes, which the first
+      // showing does; a confinement the program set while the window was hidden is kept.
+      RECT clip;
+      const bool confined = GetClipCursor(&clip) && !CoversScreen(clip);
       ::ShowWindow(window_, SW_SHOW);
       SetForegroundWindow(window_);
       SetFocus(window_);
+      if (confined) ClipCursor(&clip);
       UpdateWindow(window_);
     } else {
       ::ShowWindow(window_, SW_HIDE);

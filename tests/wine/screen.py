@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Reads screenshots (binary PPM) for the Wine end-to-end test.
+
+  screen.py pixel SHOT X Y         prints the pixel as RRGGBB
+  screen.py find SHOT BMP          prints "X Y" where the picture is drawn with its transparent
+                                   colour left out, or "none"
+
+A picture counts as found at (X, Y) when every sampled opaque pixel of it that falls on the screen
+is exactly the stored colour, and the sampled see-through pixels on the screen all show one colour
+that is not the transparent one (the window's colour shows through).
+"""
+import struct
+import sys
+
+
+def read_ppm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b'#':
+            pos = data.index(b'\n', pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b'P6' or fields[3] != b'255':
+        raise SystemExit(f'{path}: not an 8-bit binary PPM')
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:pos + 1 + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise SystemExit(f'{path}: truncated')
+    return width, height, pixels
+
+
+def read_bmp(path):
+    """Returns width, height and rows top first of (r, g, b) for 24-bit and 8-bit pictures."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:2] != b'BM':
+        raise SystemExit(f'{path}: not a bitmap')
+    offset, = struct.unpack_from('<I', data, 10)
+    header, width, height, _, bits, compression = struct.unpack_from('<IiiHHI', data, 14)
+    if compression != 0 or bits not in (8, 24) or height <= 0:
+        raise SystemExit(f'{path}: only uncompressed bottom-up 8 or 24 bits per pixel')
+    palette = []
+    if bits == 8:
+        at = 14 + header
+        palette = [(data[at + 4 * i + 2], data[at + 4 * i + 1], data[at + 4 * i])
+                   for i in range(256)]
+    stride = (width * bits // 8 + 3) & ~3
+    rows = []
+    for y in range(height):
+        row_at = offset + (height - 1 - y) * stride
+        if bits == 24:
+            rows.append([(data[row_at + 3 * x + 2], data[row_at + 3 * x + 1], data[row_at + 3 * x])
+                         for x in range(width)])
+        else:
+            rows.append([palette[data[row_at + x]] for x in range(width)])
+    return width, height, rows
+
+
+def pixel(shot, x, y):
+    width, _, pixels = shot
+    at = (y * width + x) * 3
+    return tuple(pixels[at:at + 3])
+
+
+def find(shot, picture):
+    sw, sh, pixels = shot
+    pw, ph, rows = picture
+    clear = rows[ph - 1][0]
+    opaque = [(x, y) for y in range(ph) for x in range(pw) if rows[y][x] != clear]
+    see_through = [(x, y) for y in range(ph) for x in range(pw) if rows[y][x] == clear]
+    if not opaque:
+        return None
+    sample = opaque[::max(1, len(opaque) // 400)]
+    clear_sample = see_through[::max(1, len(see_through) // 100)]
+    # Anchors spread over the picture, so a picture partly off the screen is found too.
+    anchors = opaque[::max(1, len(opaque) // 24)]
+    tried = set()
+    for ax, ay in anchors:
+        needle = bytes(rows[ay][ax])
+        start = 0
+        while True:
+            at = pixels.find(needle, start)
+            if at < 0:
+                break
+            start = at + 1
+            if at % 3:
+                continue
+            sx, sy = (at // 3) % sw, (at // 3) // sw
+            origin = (sx - ax, sy - ay)
+            if origin in tried:
+                continue
+            tried.add(origin)
+            if matches(shot, rows, origin, sample, clear, clear_sample):
+                return origin
+    return None
+
+
+def matches(shot, rows, origin, sample, clear, clear_sample):
+    sw, sh, _ = shot
+    ox, oy = origin
+    seen = 0
+    for x, y in sample:
+        X, Y = ox + x, oy + y
+        if 0 <= X < sw and 0 <= Y < sh:
+            if pixel(shot, X, Y) != rows[y][x]:
+                return False
+            seen += 1
+    if seen < len(sample) // 4:
+        return False
+    around = {pixel(shot, ox + x, oy + y) for x, y in clear_sample
+              if 0 <= ox + x < sw and 0 <= oy + y < sh}
+    return len(around) == 1 and clear not in around
+
+
+def main(argv):
+    if len(argv) == 5 and argv[1] == 'pixel':
+        r, g, b = pixel(read_ppm(argv[2]), int(argv[3]), int(argv[4]))
+        print(f'{r:02X}{g:02X}{b:02X}')
+    elif len(argv) == 4 and argv[1] == 'find':
+        where = find(read_ppm(argv[2]), read_bmp(argv[3]))
+        print('none' if where is None else f'{where[0]} {where[1]}')
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == '__main__':
+    main(sys.argv)

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Names the sound in one stream captured by ALSA's file plugin, for the Wine end-to-end test.
+
+  sound.py STREAM ASSETS_DIR
+
+Wine opens an ALSA stream per PlaySound in the sound's own format, so a PCM sound arrives
+byte for byte: the stream names the asset whose samples it holds, whole or cut short by the next
+sound. Prints one line:
+
+  NAME whole SAMPLES          every sample of the asset, nothing more
+  NAME cut SAMPLES/TOTAL      the asset's first SAMPLES samples
+  decoded RATE BITS SAMPLES PEAK   no PCM asset matches: what the system decoded (the MPEG voice)
+  unknown REASON
+
+The stream's header comes through a pipe, so its length fields are left unset: the samples run
+from behind the header to the end of the file.
+"""
+import glob
+import os
+import struct
+import sys
+
+# Fewer samples than this say too little to tell the sounds apart.
+MIN_SAMPLES = 256
+
+
+def chunks(data, start):
+    at = start
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack_from('<I', data, at + 4)[0]
+        yield tag, at + 8, size
+        at += 8 + size + (size & 1)
+
+
+def stream_samples(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:4] != b'RIFF' or data[8:12] != b'WAVE':
+        return None, b''
+    fmt = None
+    for tag, at, size in chunks(data, 12):
+        if tag == b'fmt ':
+            fmt = struct.unpack_from('<HHIIHH', data, at)
+        elif tag == b'data':
+            return fmt, data[at:]  # to the end: the pipe left the size unset
+    return fmt, b''
+
+
+def asset_samples(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    fmt, samples = None, None
+    for tag, at, size in chunks(data, 12):
+        if tag == b'fmt ':
+            fmt = struct.unpack_from('<HHIIHH', data, at)
+        elif tag == b'data':
+            samples = data[at:at + size]
+    return fmt, samples
+
+
+def identify(stream, assets):
+    fmt, got = stream_samples(stream)
+    if fmt is None:
+        return 'unknown not a WAVE stream'
+    tag, channels, rate, _, align, bits = fmt
+    if len(got) < MIN_SAMPLES * align:
+        return f'unknown only {len(got)} bytes'
+    matches = []
+    for path in sorted(glob.glob(os.path.join(assets, 'IDR_WAVE*.wav'))):
+        afmt, samples = asset_samples(path)
+        if afmt is None or afmt[0] != 1 or afmt[1:3] != (channels, rate) or afmt[5] != bits:
+            continue
+        if samples.startswith(got) or got == samples:
+            name = os.path.basename(path)[:-4]
+            n = len(got) // align
+            total = len(samples) // align
+            matches.append(f'{name} whole {n}' if n == total else f'{name} cut {n}/{total}')
+    if len(matches) == 1:
+        return matches[0]
+    if matches:
+        return 'unknown matches ' + ', '.join(matches)
+    if tag == 1 and bits == 16:
+        values = struct.unpack(f'<{len(got) // 2}h', got[:len(got) // 2 * 2])
+        return f'decoded {rate} {bits} {len(values) // channels} {max(abs(v) for v in values)}'
+    return f'unknown format {tag} {channels}x{rate} Hz {bits} bits'
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3:
+        raise SystemExit(__doc__)
+    print(identify(sys.argv[1], sys.argv[2]))
