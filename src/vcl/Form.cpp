@@ -60,6 +60,8 @@ void TForm::AfterConstruction() {
 
 void TForm::ApplyWindowBounds() {
   if (handleAllocated_) ActivePlatform().SetWindowBounds(bounds_);
+  // Areas marked under the old size may lie outside the new client area: redraw it whole.
+  dirty_.clear();
   Invalidate();
 }
 
@@ -234,7 +236,11 @@ void TForm::PaintPending() {
   Platform& platform = ActivePlatform();
   const FrameBuffer frame = platform.BeginFrame();
   const Pixel background = ColorToPixel(color_);
-  for (const TRect& area : dirty_) {
+  const TRect whole{0, 0, frame.Width, frame.Height};
+  for (TRect& area : dirty_) {
+    // The buffer follows the window; never draw or present past its edges.
+    area = Intersect(area, whole);
+    if (area.IsEmpty()) continue;
     FillRect(frame, area, background);
     // Drawing straight to the screen shows each layer as it is drawn; double-buffered, the
     // finished frame goes out in one piece below.
@@ -245,7 +251,8 @@ void TForm::PaintPending() {
       if (!doubleBuffered_) platform.Present({&area, 1});
     }
   }
-  if (doubleBuffered_) platform.Present(dirty_);
+  std::erase_if(dirty_, [](const TRect& r) { return r.IsEmpty(); });
+  if (doubleBuffered_ && !dirty_.empty()) platform.Present(dirty_);
   dirty_.clear();
 }
 

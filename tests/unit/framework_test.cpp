@@ -190,10 +190,12 @@ TEST_F(FrameworkTest, LeftPressCapturesTheMouseUntilReleaseEvenOnceHidden) {
   Probe->Lid->SetVisible(false);
   RunWith({Mouse(EventKind::MouseDown, 15, 25, mbLeft)});
   Probe->Box->SetVisible(false);
+  // Releasing another button keeps the capture; releasing the left one ends it.
   RunWith({Mouse(EventKind::MouseMove, 250, 190), Mouse(EventKind::MouseDown, 250, 190, mbRight),
+           Mouse(EventKind::MouseUp, 250, 190, mbRight), Mouse(EventKind::MouseMove, 251, 191),
            Mouse(EventKind::MouseUp, 250, 190, mbLeft), Mouse(EventKind::MouseMove, 15, 25)});
   EXPECT_EQ(log, (std::vector<std::string>{"OnActivate", "Box down 0 5,5", "Box move 240,170",
-                                           "Box down 1 240,170"}));
+                                           "Box down 1 240,170", "Box move 241,171"}));
 }
 
 TEST_F(FrameworkTest, RightAndMiddlePressesDoNotCaptureAndDoubleClicksAreTwoPresses) {

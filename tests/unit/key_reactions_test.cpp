@@ -46,7 +46,7 @@ TEST_F(KeyReactionsTest, TheColourIsFormedWithWeights1And255And65025) {
 
 TEST_F(KeyReactionsTest, DrawsLowMidHighThenTheSoundForEveryKey) {
   ScriptRandom({Component(7), Component(8), Component(9), Sound(12)});
-  Feed({Key(VK_F5)});
+  Feed({Key(VK_F1 + 4)});
   EXPECT_EQ(draws, 4);
   EXPECT_EQ((std::vector<int>{ColorLow, ColorMid, ColorHigh}), (std::vector<int>{7, 8, 9}));
   EXPECT_EQ(sounds.Played(), std::vector<std::string>{"IDR_WAVE12"});
@@ -104,7 +104,7 @@ TEST_F(KeyReactionsTest, EachAutoRepeatRepeatsTheWholeReactionAndReleasesDoNothi
 }
 
 TEST_F(KeyReactionsTest, ModifierAndSystemKeysReactLikeAnyOther) {
-  Feed({Key(VK_SHIFT, ssShift), Key(VK_CONTROL, ssCtrl), Key(VK_MENU, ssAlt), Key(VK_F10),
+  Feed({Key(VK_SHIFT, ssShift), Key(VK_CONTROL, ssCtrl), Key(VK_MENU, ssAlt), Key(VK_F1 + 9),
         Key(VK_RETURN), Char('\r'), Key(VK_BACK), Char('\b'), Key(VK_LEFT)});
   EXPECT_EQ(sounds.Played().size(), 7u);
   for (const auto& name : sounds.Played()) EXPECT_EQ(name.rfind("IDR_WAVE", 0), 0u) << name;
