@@ -76,9 +76,12 @@ void BM_PointerFollowStep(benchmark::State& state) {
   PlaySession session(ScreenOf(state));
   Event move;
   move.Kind = EventKind::MouseMove;
-  // Alternate between two points over the cat, so that every step moves it by 20 pixels.
-  const TPoint a{399, 299};
-  const TPoint b{379, 279};
+  // On these screens the centred cat lies out of the pointer's reach: bring it within, then
+  // alternate between two points over it, so that every step moves it by 20 pixels.
+  Form1->imgGato->SetLeft(200);
+  Form1->imgGato->SetTop(100);
+  const TPoint a{300, 200};
+  const TPoint b{280, 180};
   bool flip = false;
   for (auto _ : state) {
     const TPoint p = flip ? a : b;
@@ -87,6 +90,8 @@ void BM_PointerFollowStep(benchmark::State& state) {
     move.Y = p.Y;
     session.Handle(move);
   }
+  if (session.platform.Presents() < static_cast<int>(state.iterations()))
+    state.SkipWithError("the cat did not follow the pointer");
 }
 
 void BM_FillOnly(benchmark::State& state) {
