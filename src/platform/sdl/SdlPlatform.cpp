@@ -326,8 +326,3 @@ vcl::TPoint SdlPlatform::PointerPosition() {
 }
 
 }  // namespace sdlbackend
-
-vcl::Platform& vcl::DefaultPlatform() {
-  static sdlbackend::SdlPlatform platform;
-  return platform;
-}

@@ -136,8 +136,3 @@ void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
 }
 
 }  // namespace sdlbackend
-
-sound::SoundService& sound::DefaultSoundService() {
-  static sdlbackend::SdlSoundService service;
-  return service;
-}
