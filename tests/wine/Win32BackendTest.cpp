@@ -268,7 +268,7 @@ void TestKeys(vcl::Platform& p) {
       same = got[i].Kind == want.Kind && value == want.Key && keyShift == want.Shift;
     }
     std::string seen;
-    for (const auto& e : got) seen += " " + Describe(e);
+    for (const auto& e : got) seen.append(" ").append(Describe(e));
     Check(same, std::string(c.What) + ": got" + seen);
   }
 }
@@ -342,10 +342,12 @@ void TestMouse(vcl::Platform& p, HWND window) {
              got[i].X == (at ? 300 : 100) && got[i].Y == (at ? 250 : 100);
     }
     std::string seen;
-    for (const auto& e : got)
-      seen += " " + std::to_string(static_cast<int>(e.Kind)) + "/" +
-              std::to_string(static_cast<int>(e.Button)) + "/" + Hex(e.Shift) + "@" +
-              std::to_string(e.X) + "," + std::to_string(e.Y);
+    for (const auto& e : got) {
+      seen.append(" ").append(std::to_string(static_cast<int>(e.Kind)));
+      seen.append("/").append(std::to_string(static_cast<int>(e.Button)));
+      seen.append("/").append(Hex(e.Shift));
+      seen.append("@").append(std::to_string(e.X)).append(",").append(std::to_string(e.Y));
+    }
     Check(same, std::string(c.What) + ": got" + seen);
   }
 
