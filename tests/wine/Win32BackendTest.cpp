@@ -83,10 +83,10 @@ std::vector<WORD> Languages(LPCSTR type, LPCSTR name) {
 
 void TestResources(const std::string& assets) {
   constexpr WORD kBrazilianPortuguese = 1046;
-  const char* waves[] = {"IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",
-                         "IDR_WAVE6",  "IDR_WAVE7",  "IDR_WAVE8",     "IDR_WAVE9",     "IDR_WAVE10",
-                         "IDR_WAVE11", "IDR_WAVE12", "IDR_WAVE13",    "IDR_WAVE14",    "IDR_WAVE_TCHA",
-                         "IDR_WAVE_GATO", "IDR_WAVE_CAO"};
+  const char* waves[] = {
+      "IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",   "IDR_WAVE6",
+      "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",  "IDR_WAVE12",
+      "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO"};
   for (const char* name : waves) {
     const auto file = ReadFile(AssetPath(assets, name));
     Check(SameBytes(media::LookupResource(name, media::ResourceType::Wave), file),
@@ -103,10 +103,12 @@ void TestResources(const std::string& assets) {
   std::vector<std::uint8_t> image;
   if (ico.size() >= 22) {
     const auto u32 = [&](std::size_t at) {
-      return ico[at] | ico[at + 1] << 8 | ico[at + 2] << 16 | static_cast<std::uint32_t>(ico[at + 3]) << 24;
+      return ico[at] | ico[at + 1] << 8 | ico[at + 2] << 16 |
+             static_cast<std::uint32_t>(ico[at + 3]) << 24;
     };
     const std::uint32_t size = u32(6 + 8), offset = u32(6 + 12);
-    if (offset + size <= ico.size()) image.assign(ico.begin() + offset, ico.begin() + offset + size);
+    if (offset + size <= ico.size())
+      image.assign(ico.begin() + offset, ico.begin() + offset + size);
   }
   Check(SameBytes(media::LookupResource("MAINICON", media::ResourceType::Icon), image),
         "MAINICON gives the image of the icon file");
@@ -153,7 +155,9 @@ bool IsFocus(const vcl::Event& e) {
   return e.Kind == vcl::EventKind::FocusGained || e.Kind == vcl::EventKind::FocusLost;
 }
 
-void Drain(vcl::Platform& p) { Collect(p, 0, [](const vcl::Event&) { return false; }); }
+void Drain(vcl::Platform& p) {
+  Collect(p, 0, [](const vcl::Event&) { return false; });
+}
 
 INPUT Key(WORD vk, bool up) {
   INPUT in{};
@@ -208,25 +212,32 @@ void TestKeys(vcl::Platform& p) {
   const std::vector<Case> cases = {
       {"a letter",
        Chord({'A'}),
-       {{EventKind::KeyDown, 'A', kNone}, {EventKind::KeyPress, 'a', kNone},
+       {{EventKind::KeyDown, 'A', kNone},
+        {EventKind::KeyPress, 'a', kNone},
         {EventKind::KeyUp, 'A', kNone}}},
       {"Shift+A",
        Chord({VK_SHIFT, 'A'}),
-       {{EventKind::KeyDown, VK_SHIFT, vcl::ssShift}, {EventKind::KeyDown, 'A', vcl::ssShift},
-        {EventKind::KeyPress, 'A', vcl::ssShift}, {EventKind::KeyUp, 'A', vcl::ssShift},
+       {{EventKind::KeyDown, VK_SHIFT, vcl::ssShift},
+        {EventKind::KeyDown, 'A', vcl::ssShift},
+        {EventKind::KeyPress, 'A', vcl::ssShift},
+        {EventKind::KeyUp, 'A', vcl::ssShift},
         {EventKind::KeyUp, VK_SHIFT, kNone}}},
       {"Escape",
        Chord({VK_ESCAPE}),
-       {{EventKind::KeyDown, VK_ESCAPE, kNone}, {EventKind::KeyPress, 27, kNone},
+       {{EventKind::KeyDown, VK_ESCAPE, kNone},
+        {EventKind::KeyPress, 27, kNone},
         {EventKind::KeyUp, VK_ESCAPE, kNone}}},
       {"Ctrl+[ gives the Escape character under its own key",
        Chord({VK_CONTROL, VK_OEM_4}),
        {{EventKind::KeyDown, VK_CONTROL, vcl::ssCtrl},
-        {EventKind::KeyDown, VK_OEM_4, vcl::ssCtrl}, {EventKind::KeyPress, 27, vcl::ssCtrl},
-        {EventKind::KeyUp, VK_OEM_4, vcl::ssCtrl}, {EventKind::KeyUp, VK_CONTROL, kNone}}},
+        {EventKind::KeyDown, VK_OEM_4, vcl::ssCtrl},
+        {EventKind::KeyPress, 27, vcl::ssCtrl},
+        {EventKind::KeyUp, VK_OEM_4, vcl::ssCtrl},
+        {EventKind::KeyUp, VK_CONTROL, kNone}}},
       {"Tab is passed on like any key",
        Chord({VK_TAB}),
-       {{EventKind::KeyDown, VK_TAB, kNone}, {EventKind::KeyPress, 9, kNone},
+       {{EventKind::KeyDown, VK_TAB, kNone},
+        {EventKind::KeyPress, 9, kNone},
         {EventKind::KeyUp, VK_TAB, kNone}}},
       {"Alt alone, then a letter: no system menu takes the letter",
        [] {
@@ -234,8 +245,10 @@ void TestKeys(vcl::Platform& p) {
          for (const INPUT& k : Chord({'B'})) in.push_back(k);
          return in;
        }(),
-       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt}, {EventKind::KeyUp, VK_MENU, kNone},
-        {EventKind::KeyDown, 'B', kNone}, {EventKind::KeyPress, 'b', kNone},
+       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt},
+        {EventKind::KeyUp, VK_MENU, kNone},
+        {EventKind::KeyDown, 'B', kNone},
+        {EventKind::KeyPress, 'b', kNone},
         {EventKind::KeyUp, 'B', kNone}}},
       {"F10, then a letter",
        [] {
@@ -243,18 +256,24 @@ void TestKeys(vcl::Platform& p) {
          for (const INPUT& k : Chord({'C'})) in.push_back(k);
          return in;
        }(),
-       {{EventKind::KeyDown, VK_F10, kNone}, {EventKind::KeyUp, VK_F10, kNone},
-        {EventKind::KeyDown, 'C', kNone}, {EventKind::KeyPress, 'c', kNone},
+       {{EventKind::KeyDown, VK_F10, kNone},
+        {EventKind::KeyUp, VK_F10, kNone},
+        {EventKind::KeyDown, 'C', kNone},
+        {EventKind::KeyPress, 'c', kNone},
         {EventKind::KeyUp, 'C', kNone}}},
       {"Alt+X: system key-down and system character",
        Chord({VK_MENU, 'X'}),
-       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt}, {EventKind::KeyDown, 'X', vcl::ssAlt},
-        {EventKind::KeyPress, 'x', vcl::ssAlt}, {EventKind::KeyUp, 'X', vcl::ssAlt},
+       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt},
+        {EventKind::KeyDown, 'X', vcl::ssAlt},
+        {EventKind::KeyPress, 'x', vcl::ssAlt},
+        {EventKind::KeyUp, 'X', vcl::ssAlt},
         {EventKind::KeyUp, VK_MENU, kNone}}},
       {"Alt+F4 asks the window to close",
        Chord({VK_MENU, VK_F4}),
-       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt}, {EventKind::KeyDown, VK_F4, vcl::ssAlt},
-        {EventKind::CloseRequest, 0, kNone}, {EventKind::KeyUp, VK_F4, vcl::ssAlt},
+       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt},
+        {EventKind::KeyDown, VK_F4, vcl::ssAlt},
+        {EventKind::CloseRequest, 0, kNone},
+        {EventKind::KeyUp, VK_F4, vcl::ssAlt},
         {EventKind::KeyUp, VK_MENU, kNone}}},
   };
   for (const Case& c : cases) {
@@ -279,7 +298,8 @@ void TestMouse(vcl::Platform& p, HWND window) {
   p.SetWindowBounds({100, 50, 700, 450});
   Drain(p);
   SetCursorPos(150, 110);
-  const auto moves = Collect(p, 1, [](const vcl::Event& e) { return e.Kind == EventKind::MouseMove; });
+  const auto moves =
+      Collect(p, 1, [](const vcl::Event& e) { return e.Kind == EventKind::MouseMove; });
   Check(!moves.empty() && moves.back().X == 50 && moves.back().Y == 60,
         "a move reports client coordinates (50, 60)");
 
@@ -463,9 +483,9 @@ int main(int argc, char** argv) {
   Check(GetClassLongPtrA(window, GCLP_HICON) != 0, "the window has the program's icon");
   RECT bounds;
   GetWindowRect(window, &bounds);
-  Check(bounds.left == 0 && bounds.top == 0 && bounds.right == screen.X &&
-            bounds.bottom == screen.Y,
-        "the window lies at the bounds asked for");
+  Check(
+      bounds.left == 0 && bounds.top == 0 && bounds.right == screen.X && bounds.bottom == screen.Y,
+      "the window lies at the bounds asked for");
 
   // A posted message wakes a waiting NextEvent.
   PostMessageA(window, WM_CLOSE, 0, 0);

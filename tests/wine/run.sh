@@ -211,6 +211,7 @@ else
   wait_for 10 exited
   took=$(since "$start")
   check_sound_starts "Escape"
+  running && kill "$kelpo_pid"  # hung: end it, and the status below says so
   wait "$kelpo_pid"
   status=$?
   kelpo_pid=""
@@ -221,7 +222,9 @@ else
   check_within "the pointer is free again" 2 pointer_is 900 700
   echo "kelpo end to end: $(since "$test_start") s"
 
-  # The sounds, now complete: what each stream held, in the order they started.
+  # The sounds: what each stream held, in the order they started. ALSA's null device takes
+  # samples faster than they play, so Wine hands over a whole sound at once: a stream shows which
+  # sound started and its samples, not when the next one cut it off.
   sounds=()
   for f in "${streams[@]}"; do
     sounds+=("$(sound_of "$f")")
@@ -237,7 +240,7 @@ sys.exit(not (w[:3] == ["decoded", "11025", "16"] and 7000 <= int(w[3]) <= 9500 
     "${sounds[1]:-none}"
   check "the key plays one of the fourteen key sounds" \
     matches "${sounds[2]:-}" '^IDR_WAVE(1[0-4]|[1-9]) '
-  check "Escape plays the farewell sound to its end" matches "${sounds[3]:-}" '^IDR_WAVE_TCHA whole'
+  check "Escape plays the farewell sound" matches "${sounds[3]:-}" '^IDR_WAVE_TCHA whole'
 fi
 
 echo "$passed passed, $failed failed"

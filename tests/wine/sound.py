@@ -9,6 +9,9 @@ sound. Prints one line:
 
   NAME whole SAMPLES          every sample of the asset, nothing more
   NAME cut SAMPLES/TOTAL      the asset's first SAMPLES samples
+
+(Behind the null device the driver hands over samples faster than they play, so "whole" says
+what reached ALSA, not that nothing cut the sound short.)
   decoded RATE BITS SAMPLES PEAK   no PCM asset matches: what the system decoded (the MPEG voice)
   unknown REASON
 

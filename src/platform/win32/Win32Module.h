@@ -13,4 +13,6 @@
 // module handle of this .exe, known without a call and valid from the first instruction.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-inline HINSTANCE ProgramInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+inline HINSTANCE ProgramInstance() {
+  return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}

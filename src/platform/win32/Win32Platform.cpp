@@ -22,7 +22,9 @@ namespace {
 constexpr char kWindowClass[] = "KelpoPlayWindow";
 constexpr char kIconName[] = "MAINICON";
 
-RECT ToRect(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
+RECT ToRect(const TRect& r) {
+  return RECT{r.Left, r.Top, r.Right, r.Bottom};
+}
 
 // GetClipCursor answers the whole (virtual) screen when the pointer is not confined.
 bool CoversScreen(const RECT& r) {
@@ -170,7 +172,9 @@ class Win32Platform final : public Platform {
     }
   }
 
-  void WarpPointer(TPoint screenPosition) override { SetCursorPos(screenPosition.X, screenPosition.Y); }
+  void WarpPointer(TPoint screenPosition) override {
+    SetCursorPos(screenPosition.X, screenPosition.Y);
+  }
 
   TPoint PointerPosition() override {
     POINT p{0, 0};
@@ -344,8 +348,8 @@ class Win32Platform final : public Platform {
     HGDIOBJ previous = SelectObject(dc, bitmap);
     std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     if (frameDc_) {
-      BitBlt(dc, 0, 0, std::min(width, frameWidth_), std::min(height, frameHeight_), frameDc_, 0,
-             0, SRCCOPY);
+      BitBlt(dc, 0, 0, std::min(width, frameWidth_), std::min(height, frameHeight_), frameDc_, 0, 0,
+             SRCCOPY);
       GdiFlush();
     }
     ReleaseFrame();

@@ -1,9 +1,8 @@
 // Lookup of the media from the program's own resources (the resource script kelpo.rc.in).
-#include "media/Resources.h"
-
 #include <cstring>
 #include <string>
 
+#include "media/Resources.h"
 #include "platform/win32/Win32Module.h"
 
 namespace media {
