@@ -123,12 +123,27 @@ def main():
     write(args.out, "TFORM1", form.window_description(pics["imgCao"], pics["imgGato"]))
     print("TFORM1: the play window with both pictures")
     if args.preview:
-        for name in sorted(os.listdir(args.out)):
-            if name.endswith(".wav") and name != "IDR_WAVE_CAO.wav":
-                stem = name[:-4]
-                subprocess.run(["sox", os.path.join(args.out, name), "-n", "spectrogram", "-t",
-                                stem, "-o", os.path.join(args.preview, f"{stem}.spectrogram.png")],
-                               check=True)
+        preview_sounds(args.out, args.preview)
+
+
+def preview_sounds(out, preview):
+    """Spectrograms of every sound; sox reads no MPEG inside WAVE, so LAME decodes the bark."""
+    for name in sorted(os.listdir(out)):
+        if not name.endswith(".wav"):
+            continue
+        stem = name[:-4]
+        path = os.path.join(out, name)
+        if stem == "IDR_WAVE_CAO":
+            with open(path, "rb") as f:
+                wave_bytes = f.read()
+            # The stream starts behind the 70 bytes of headers; the pad byte ends its last frame.
+            mp3 = os.path.join(preview, "IDR_WAVE_CAO.mp3")
+            with open(mp3, "wb") as f:
+                f.write(wave_bytes[70:])
+            path = os.path.join(preview, "IDR_WAVE_CAO.decoded.wav")
+            subprocess.run(["lame", "--quiet", "--decode", mp3, path], check=True)
+        subprocess.run(["sox", path, "-n", "spectrogram", "-t", stem, "-o",
+                        os.path.join(preview, f"{stem}.spectrogram.png")], check=True)
 
 
 if __name__ == "__main__":

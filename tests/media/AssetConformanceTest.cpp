@@ -35,7 +35,7 @@ std::span<const std::uint8_t> Lookup(const std::string& name, ResourceType type)
   return found.value_or(std::span<const std::uint8_t>());
 }
 
-struct SoundSpec {
+struct ExpectedSound {
   const char* Name;
   std::uint16_t FormatTag;
   std::uint32_t Rate;
@@ -45,13 +45,13 @@ struct SoundSpec {
   std::uint32_t DataSize;
 };
 // Test names in failure reports instead of a dump of bytes.
-void PrintTo(const SoundSpec& c, std::ostream* os) {
+void PrintTo(const ExpectedSound& c, std::ostream* os) {
   *os << c.Name;
 }
 
 // 8-bit PCM holds one byte per sample; the bark's data size is its own.
 constexpr std::uint16_t kPcm = 1, kMp3 = 0x55;
-const SoundSpec kSounds[] = {
+const ExpectedSound kSounds[] = {
     {"IDR_WAVE1", kPcm, 22050, 49844, 2260, 18, 49844},
     {"IDR_WAVE2", kPcm, 22050, 24924, 1130, 18, 24924},
     {"IDR_WAVE3", kPcm, 22050, 19700, 893, 18, 19700},
@@ -75,10 +75,10 @@ const SoundSpec kSounds[] = {
 const std::set<std::string> kPadded = {"IDR_WAVE4",  "IDR_WAVE5",     "IDR_WAVE7",   "IDR_WAVE10",
                                        "IDR_WAVE13", "IDR_WAVE_TCHA", "IDR_WAVE_CAO"};
 
-class SoundConformance : public testing::TestWithParam<SoundSpec> {};
+class SoundConformance : public testing::TestWithParam<ExpectedSound> {};
 
 TEST_P(SoundConformance, LayoutAndFieldsAsRequired) {
-  const SoundSpec& s = GetParam();
+  const ExpectedSound& s = GetParam();
   const auto file = Lookup(s.Name, ResourceType::Wave);
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(Bytes(file.begin(), file.end()), media_test::ReadAsset(std::string(s.Name) + ".wav"))
@@ -175,7 +175,7 @@ TEST(BarkConformance, FifteenUnpaddedFramesAlternatingAndCompletedByThePadByte) 
   EXPECT_THROW(media::ReadMpegFrames(w.Data), media::MediaError);
 }
 
-struct PictureSpec {
+struct ExpectedPicture {
   const char* Control;
   const char* File;
   int Width, Height, Bits;
@@ -184,11 +184,11 @@ struct PictureSpec {
   std::size_t GroundPixels;
 };
 // Test names in failure reports instead of a dump of bytes.
-void PrintTo(const PictureSpec& c, std::ostream* os) {
+void PrintTo(const ExpectedPicture& c, std::ostream* os) {
   *os << c.Control;
 }
 
-const PictureSpec kPictures[] = {
+const ExpectedPicture kPictures[] = {
     {"imgCao", "imgCao.bmp", 241, 302, 24, 218702, 54, 0xFE2F1E, 22789},
     {"imgGato", "imgGato.bmp", 250, 236, 8, 60550, 1078, 0xFF2918, 19278},
 };
@@ -213,10 +213,10 @@ Bytes PictureFromForm(const char* control) {
   return Bytes(file.begin(), file.end());
 }
 
-class PictureConformance : public testing::TestWithParam<PictureSpec> {};
+class PictureConformance : public testing::TestWithParam<ExpectedPicture> {};
 
 TEST_P(PictureConformance, HeadersAndLayout) {
-  const PictureSpec& p = GetParam();
+  const ExpectedPicture& p = GetParam();
   const Bytes file = PictureFromForm(p.Control);
   EXPECT_EQ(file, media_test::ReadAsset(p.File)) << "the window carries the file in assets/";
   ASSERT_EQ(file.size(), p.FileSize);
@@ -241,7 +241,7 @@ TEST_P(PictureConformance, HeadersAndLayout) {
 }
 
 TEST_P(PictureConformance, GroundIsOneEdgeJoinedRegionOfTheExactColourAndCount) {
-  const PictureSpec& p = GetParam();
+  const ExpectedPicture& p = GetParam();
   const Bytes file = PictureFromForm(p.Control);
   const media::BmpImage image = media::ReadBmp(file);
   ASSERT_EQ(image.Width, p.Width);
@@ -342,13 +342,13 @@ using Value = media::PropertyValue;
 using media::Identifier;
 using media::IdentifierSet;
 
-struct PropertySpec {
+struct ExpectedProperty {
   const char* Object;
   const char* Name;
   Value Expected;
 };
 
-const std::vector<PropertySpec> kProperties = {
+const std::vector<ExpectedProperty> kProperties = {
     {"Form1", "Left", std::int64_t{-10}},
     {"Form1", "Top", std::int64_t{0}},
     {"Form1", "BorderIcons", IdentifierSet{}},
@@ -400,7 +400,7 @@ TEST(WindowDescriptionConformance, ExactlyTheWindowAndItsTwoPictures) {
   }
 
   std::map<std::string, std::set<std::string>> expectedNames;
-  for (const PropertySpec& p : kProperties) {
+  for (const ExpectedProperty& p : kProperties) {
     const media::ObjectDescription& o =
         std::string(p.Object) == "Form1" ? form : Child(form, p.Object);
     const media::Property* found = o.Find(p.Name);
@@ -420,7 +420,7 @@ TEST(WindowDescriptionConformance, ExactlyTheWindowAndItsTwoPictures) {
 
 TEST(EmbeddedMedia, EveryNameThePlayScreenUsesIsFoundAndEveryAssetIsAccountedFor) {
   std::set<std::string> expectedFiles = {"TFORM1", "MAINICON.ico", "imgCao.bmp", "imgGato.bmp"};
-  for (const SoundSpec& s : kSounds) {
+  for (const ExpectedSound& s : kSounds) {
     EXPECT_TRUE(media::LookupResource(s.Name, ResourceType::Wave)) << s.Name;
     expectedFiles.insert(std::string(s.Name) + ".wav");
   }

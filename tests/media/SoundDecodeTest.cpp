@@ -13,20 +13,20 @@
 
 namespace {
 
-struct DecodeSpec {
+struct ExpectedDecoding {
   const char* Name;
   std::uint32_t Rate;
   std::size_t Samples;
 };
 // Test names in failure reports instead of a dump of bytes.
-void PrintTo(const DecodeSpec& c, std::ostream* os) {
+void PrintTo(const ExpectedDecoding& c, std::ostream* os) {
   *os << c.Name;
 }
 
 // 8-bit PCM decodes to one sample per byte. The bark is 15 MPEG-2.5 Layer III frames of 576
 // samples: libmpg123 gives all 8640 of them. The stream has no encoder-delay tag (no info frame),
 // so nothing is trimmed, and the fact count of 8710 is a declaration the decoder does not use.
-const DecodeSpec kDecoded[] = {
+const ExpectedDecoding kDecoded[] = {
     {"IDR_WAVE1", 22050, 49844},       {"IDR_WAVE2", 22050, 24924},
     {"IDR_WAVE3", 22050, 19700},       {"IDR_WAVE4", 22050, 41563},
     {"IDR_WAVE5", 22050, 6971},        {"IDR_WAVE6", 22050, 1240},
@@ -38,10 +38,10 @@ const DecodeSpec kDecoded[] = {
     {"IDR_WAVE_CAO", 11025, 15 * 576},
 };
 
-class SoundDecode : public testing::TestWithParam<DecodeSpec> {};
+class SoundDecode : public testing::TestWithParam<ExpectedDecoding> {};
 
 TEST_P(SoundDecode, ToItsLengthAndAudible) {
-  const DecodeSpec& s = GetParam();
+  const ExpectedDecoding& s = GetParam();
   const auto file = media::LookupResource(s.Name, media::ResourceType::Wave);
   ASSERT_TRUE(file);
   const media::DecodedSound sound = media::DecodeWave(media::ReadWave(*file));
