@@ -82,6 +82,30 @@ class Screenshot:
         box_area = max(0, right - left) * max(0, bottom - top)
         return (self.width * self.height - box_area) - (self.count(colour) - inside)
 
+    def box_other_than(self, colour):
+        """The smallest box (left, top, right, bottom) holding every pixel of another colour than
+        `colour`, or None when the whole screen has that colour."""
+        v = self.value(colour)
+        plain = array.array("I", [v]) * self.width
+        w = self.width
+        rows = [y for y in range(self.height) if self.pixels[y * w:(y + 1) * w] != plain]
+        if not rows:
+            return None
+        left, right = w, 0
+        for y in rows:
+            row = self.pixels[y * w:(y + 1) * w]
+            first = next(x for x in range(w) if row[x] != v)
+            last = next(x for x in range(w - 1, -1, -1) if row[x] != v)
+            left, right = min(left, first), max(right, last + 1)
+        return left, rows[0], right, rows[-1] + 1
+
+    def region(self, left, top, width, height):
+        """The pixel values of a box, row after row, as one array."""
+        out = array.array("I")
+        for y in range(top, top + height):
+            out.extend(self.pixels[y * self.width + left:y * self.width + left + width])
+        return out
+
     def save_png(self, path):
         subprocess.run([CONVERT, "-size", f"{self.width}x{self.height}", "-depth", "8",
                         "rgba:-", path], input=self._rgba, check=True)

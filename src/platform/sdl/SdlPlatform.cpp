@@ -22,6 +22,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string MissingDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display ? "no X server answered on DISPLAY=" + std::string(display)
+                             : std::string("DISPLAY is not set");
+}
+
 // SDL reports success on its headless drivers when no display can be opened. Those are only
 // taken when the environment names them, as tests do.
 void RequireDisplay() {
@@ -30,11 +36,8 @@ void RequireDisplay() {
   if (name == "x11" || name == "wayland") return;
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked && SameName(asked, name)) return;
-  const char* display = std::getenv("DISPLAY");
-  std::string reason = display && *display ? "no X server answered on DISPLAY=" + std::string(display)
-                                           : std::string("DISPLAY is not set");
   SDL_Quit();
-  throw std::runtime_error("needs a display: " + reason);
+  throw std::runtime_error("needs a display: " + MissingDisplay());
 }
 
 bool IsZeroRgbFormat(std::uint32_t format) {
@@ -55,8 +58,11 @@ SdlPlatform::SdlPlatform() {
   // SDL's automatic capture grabs the pointer on a button press and ungrabs it on the release,
   // which would replace, then drop, the confinement grab.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  // Only the window systems, unless SDL_VIDEODRIVER says otherwise: the console's KMS driver would
+  // take over the screen, and probing Wayland with no compositor prints errors of its own.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error(std::string("needs a display: ") + SDL_GetError());
+    throw std::runtime_error("needs a display: " + MissingDisplay());
   }
   RequireDisplay();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");

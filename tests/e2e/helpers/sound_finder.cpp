@@ -1,21 +1,29 @@
 // Finds which of the program's embedded sounds a recording holds, and when each started, by
 // normalised cross-correlation of the recording with the opening of every decoded sound:
 //
-//   sound_finder RECORDING RATE
+//   sound_finder RECORDING RATE [OPENING]
 //
 // RECORDING is raw signed 16-bit little-endian mono at RATE Hz, as SDL's disk audio driver writes
-// it for the program. Prints one line per sound found, in order of time:
+// it for the program. Prints one line per sound found, in order of time, then the length:
 //
 //   <start in seconds> <sound name> <correlation>
+//   recording <seconds> s
 //
-// Both signals are brought to about 8 kHz first, which keeps the search fast and loses nothing
-// that tells the sounds apart. A sound cut off by the next one is still found as long as its
-// first kOpening seconds of sound were played.
+// Each sound is converted to RATE by the same SDL code the program uses for its audio device, so
+// a sound played whole or in part matches its opening exactly. The search runs at about 8 kHz to
+// be fast, with a low threshold, and every candidate is then scored at the full rate, where the
+// lag is exact. A sound cut off by the next one is still found as long as its first OPENING
+// seconds (0.2 unless given) were played; the longer the opening, the less a sound whose start
+// comes back later in it (a repeated note) matches twice.
+#include <SDL_audio.h>
+#include <SDL_error.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -34,148 +42,201 @@ constexpr const char* kSoundNames[] = {
     "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",   "IDR_WAVE12",
     "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO",
 };
-constexpr double kOpening = 0.12;     // seconds of each sound searched for
-constexpr double kThreshold = 0.85;   // correlation that counts as found
+constexpr double kCandidate = 0.5;    // correlation at the search rate worth a closer look
+constexpr double kThreshold = 0.9;    // correlation at the full rate that counts as found
 constexpr double kSearchRate = 8000;  // Hz, roughly
+
+using Signal = std::vector<float>;
 
 struct Template {
   std::string Name;
-  std::vector<float> Samples;  // at the search rate
-  std::size_t Onset = 0;       // samples of near-silence left out before the opening
-  double Energy = 0;
+  Signal Opening;        // at the full rate, from the onset
+  Signal CoarseOpening;  // the same at the search rate
+  std::size_t Onset = 0;  // full-rate samples of near-silence before the opening
 };
 
 struct Match {
   double Start;  // seconds
-  std::size_t Lag;
   const Template* Sound;
   double Score;
 };
 
-// Box-filters and keeps every `factor`-th value: enough of a low-pass for a correlation.
-std::vector<float> Decimate(const std::vector<float>& in, std::size_t factor) {
-  std::vector<float> out;
+// Low-pass filters below the new Nyquist frequency, then keeps every `factor`-th value.
+Signal Decimate(const Signal& in, std::size_t factor) {
+  const std::size_t half = 4 * factor;
+  std::vector<double> taps(2 * half + 1);
+  const double cutoff = 0.4 / static_cast<double>(factor);  // in cycles per input sample
+  double sum = 0;
+  for (std::size_t j = 0; j < taps.size(); ++j) {
+    const double n = static_cast<double>(j) - static_cast<double>(half);
+    const double sinc = n == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * n) / (M_PI * n);
+    const double window =
+        0.54 - 0.46 * std::cos(2 * M_PI * static_cast<double>(j) / static_cast<double>(2 * half));
+    taps[j] = sinc * window;
+    sum += taps[j];
+  }
+  Signal out;
   out.reserve(in.size() / factor + 1);
-  for (std::size_t i = 0; i + factor <= in.size(); i += factor) {
-    float sum = 0;
-    for (std::size_t k = 0; k < factor; ++k) sum += in[i + k];
-    out.push_back(sum / static_cast<float>(factor));
+  for (std::size_t i = 0; i < in.size(); i += factor) {
+    double acc = 0;
+    for (std::size_t j = 0; j < taps.size(); ++j) {
+      if (i + j >= half && i + j - half < in.size()) acc += taps[j] * in[i + j - half];
+    }
+    out.push_back(static_cast<float>(acc / sum));
   }
   return out;
 }
 
-std::vector<float> Resample(const std::vector<std::int16_t>& in, double from, double to) {
-  std::vector<float> out;
-  if (in.empty()) return out;
-  const auto count = static_cast<std::size_t>(static_cast<double>(in.size()) * to / from);
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double pos = static_cast<double>(i) * from / to;
-    const auto j = static_cast<std::size_t>(pos);
-    const double frac = pos - static_cast<double>(j);
-    const double a = in[std::min(j, in.size() - 1)];
-    const double b = in[std::min(j + 1, in.size() - 1)];
-    out.push_back(static_cast<float>(a + (b - a) * frac));
+Signal ToRate(const media::DecodedSound& sound, int rate) {
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), AUDIO_S16SYS,
+                        1, rate) < 0) {
+    throw std::runtime_error(std::string("no conversion: ") + SDL_GetError());
+  }
+  const std::size_t bytes = sound.Samples.size() * sizeof(std::int16_t);
+  std::vector<std::uint8_t> buffer(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+  std::memcpy(buffer.data(), sound.Samples.data(), bytes);
+  std::size_t length = bytes;
+  if (cvt.needed) {
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(bytes);
+    if (SDL_ConvertAudio(&cvt) != 0) throw std::runtime_error(SDL_GetError());
+    length = static_cast<std::size_t>(cvt.len_cvt);
+  }
+  Signal out(length / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::int16_t v;
+    std::memcpy(&v, buffer.data() + 2 * i, 2);
+    out[i] = v;
   }
   return out;
 }
 
-Template MakeTemplate(const char* name, double rate, std::size_t factor) {
+Template MakeTemplate(const char* name, int rate, std::size_t factor, double opening) {
   const auto file = media::LookupResource(name, media::ResourceType::Wave);
   if (!file) throw std::runtime_error(std::string(name) + " is not in the program");
-  const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
-  const std::vector<float> full =
-      Decimate(Resample(decoded.Samples, decoded.SampleRate, rate), factor);
+  const Signal full = ToRate(media::DecodeWave(media::ReadWave(*file)), rate);
   float peak = 0;
   for (float v : full) peak = std::max(peak, std::fabs(v));
-  Template t{name, {}, 0, 0};
+  Template t{name, {}, {}, 0};
   while (t.Onset < full.size() && std::fabs(full[t.Onset]) < 0.05f * peak) ++t.Onset;
-  const double searchRate = rate / static_cast<double>(factor);
   const std::size_t length =
-      std::min(full.size() - t.Onset, static_cast<std::size_t>(kOpening * searchRate));
-  t.Samples.assign(full.begin() + static_cast<std::ptrdiff_t>(t.Onset),
+      std::min(full.size() - t.Onset, static_cast<std::size_t>(opening * rate));
+  t.Opening.assign(full.begin() + static_cast<std::ptrdiff_t>(t.Onset),
                    full.begin() + static_cast<std::ptrdiff_t>(t.Onset + length));
-  for (float v : t.Samples) t.Energy += static_cast<double>(v) * v;
+  t.CoarseOpening = Decimate(t.Opening, factor);
   return t;
 }
 
-// Every lag where the template correlates above the threshold, the best of each run.
-void Search(const std::vector<float>& signal, const std::vector<double>& prefixEnergy,
-            const Template& t, double searchRate, std::vector<Match>& found) {
-  const std::size_t n = t.Samples.size();
-  if (n < 8 || signal.size() < n || t.Energy <= 0) return;
-  const float* tp = t.Samples.data();
-  Match best{0, 0, nullptr, 0};
-  for (std::size_t lag = 0; lag + n <= signal.size(); ++lag) {
-    const double windowEnergy = prefixEnergy[lag + n] - prefixEnergy[lag];
-    double score = 0;
-    if (windowEnergy > 1e-3 * t.Energy) {
-      const float* sp = signal.data() + lag;
-      float dot = 0;
-      for (std::size_t k = 0; k < n; ++k) dot += sp[k] * tp[k];
-      score = dot / std::sqrt(windowEnergy * t.Energy);
-    }
-    if (score >= kThreshold && score > best.Score) {
-      best = {(static_cast<double>(lag) - static_cast<double>(t.Onset)) / searchRate, lag, &t,
-              score};
-    }
-    // A run of high correlation ends once the template has slid past it.
-    if (best.Sound && lag > best.Lag + n) {
-      found.push_back(best);
-      best = {0, 0, nullptr, 0};
+double Correlation(const float* a, const float* b, std::size_t n) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    ab += static_cast<double>(a[k]) * b[k];
+    aa += static_cast<double>(a[k]) * a[k];
+    bb += static_cast<double>(b[k]) * b[k];
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The best full-rate correlation near where the coarse search put the opening.
+Match Refine(const Signal& recording, const Template& t, std::size_t coarseLag, std::size_t factor,
+             int rate) {
+  Match best{0, &t, 0};
+  const std::size_t n = t.Opening.size();
+  // The coarse lag can be a few search-rate samples off where a sound is mostly noise.
+  const std::size_t reach = 8 * factor;
+  const std::size_t centre = coarseLag * factor;
+  const std::size_t from = centre > reach ? centre - reach : 0;
+  for (std::size_t p = from; p <= centre + reach && p + n <= recording.size(); ++p) {
+    const double score = Correlation(recording.data() + p, t.Opening.data(), n);
+    if (score > best.Score) {
+      best.Score = score;
+      best.Start = (static_cast<double>(p) - static_cast<double>(t.Onset)) / rate;
     }
   }
-  if (best.Sound) found.push_back(best);
+  return best;
+}
+
+// Every place where the template's opening is found: the best lag of each run of coarse
+// candidates, scored at the full rate.
+void Search(const Signal& recording, const Signal& coarse, const std::vector<double>& energy,
+            const Template& t, std::size_t factor, int rate, std::vector<Match>& found) {
+  const std::size_t n = t.CoarseOpening.size();
+  if (n < 8 || coarse.size() < n) return;
+  double templateEnergy = 0;
+  for (float v : t.CoarseOpening) templateEnergy += static_cast<double>(v) * v;
+  if (templateEnergy <= 0) return;
+  const float* tp = t.CoarseOpening.data();
+  double bestScore = 0;
+  std::size_t bestLag = 0;
+  for (std::size_t lag = 0; lag + n <= coarse.size(); ++lag) {
+    const double windowEnergy = energy[lag + n] - energy[lag];
+    if (windowEnergy > 1e-3 * templateEnergy) {
+      const float* sp = coarse.data() + lag;
+      float dot = 0;
+      for (std::size_t k = 0; k < n; ++k) dot += sp[k] * tp[k];
+      const double score = dot / std::sqrt(windowEnergy * templateEnergy);
+      if (score >= kCandidate && score > bestScore) {
+        bestScore = score;
+        bestLag = lag;
+      }
+    }
+    // A run of candidates ends once the opening has slid past its best one.
+    if (bestScore > 0 && (lag > bestLag + n || lag + n + 1 > coarse.size())) {
+      const Match m = Refine(recording, t, bestLag, factor, rate);
+      if (m.Score >= kThreshold) found.push_back(m);
+      bestScore = 0;
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sound_finder RECORDING RATE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: sound_finder RECORDING RATE [OPENING]\n");
     return 2;
   }
   try {
-    const double rate = std::atof(argv[2]);
+    const int rate = std::atoi(argv[2]);
+    const double opening = argc == 4 ? std::atof(argv[3]) : 0.2;
     if (rate < kSearchRate) throw std::runtime_error("the rate must be at least 8000 Hz");
+    if (opening <= 0) throw std::runtime_error("the opening must be a positive number of seconds");
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::int16_t> recording(bytes.size() / 2);
+    Signal recording(bytes.size() / 2);
     for (std::size_t i = 0; i < recording.size(); ++i) {
       const auto lo = static_cast<std::uint8_t>(bytes[2 * i]);
       const auto hi = static_cast<std::uint8_t>(bytes[2 * i + 1]);
       recording[i] = static_cast<std::int16_t>(lo | (hi << 8));
     }
     const auto factor = static_cast<std::size_t>(std::max(1.0, std::floor(rate / kSearchRate)));
-    const double searchRate = rate / static_cast<double>(factor);
-    const std::vector<float> signal =
-        Decimate(std::vector<float>(recording.begin(), recording.end()), factor);
-    std::vector<double> prefixEnergy(signal.size() + 1, 0.0);
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-      prefixEnergy[i + 1] = prefixEnergy[i] + static_cast<double>(signal[i]) * signal[i];
+    const Signal coarse = Decimate(recording, factor);
+    std::vector<double> energy(coarse.size() + 1, 0.0);
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+      energy[i + 1] = energy[i] + static_cast<double>(coarse[i]) * coarse[i];
     }
 
     std::vector<Template> templates;
-    for (const char* name : kSoundNames) templates.push_back(MakeTemplate(name, rate, factor));
+    for (const char* name : kSoundNames) {
+      templates.push_back(MakeTemplate(name, rate, factor, opening));
+    }
     std::vector<Match> found;
-    for (const Template& t : templates) Search(signal, prefixEnergy, t, searchRate, found);
+    for (const Template& t : templates) Search(recording, coarse, energy, t, factor, rate, found);
 
     // Where the openings of several sounds match the same stretch, the best match names it.
-    std::sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
-      return a.Score > b.Score;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Match& a, const Match& b) { return a.Score > b.Score; });
     std::vector<Match> kept;
     for (const Match& m : found) {
-      const double span = kOpening / 2;
       const bool taken = std::any_of(kept.begin(), kept.end(), [&](const Match& k) {
-        return std::fabs(k.Start - m.Start) < span;
+        return std::fabs(k.Start - m.Start) < opening / 2;
       });
       if (!taken) kept.push_back(m);
     }
-    std::sort(kept.begin(), kept.end(), [](const Match& a, const Match& b) {
-      return a.Start < b.Start;
-    });
+    std::sort(kept.begin(), kept.end(),
+              [](const Match& a, const Match& b) { return a.Start < b.Start; });
     for (const Match& m : kept) {
       std::printf("%.3f %s %.3f\n", m.Start, m.Sound->Name.c_str(), m.Score);
     }

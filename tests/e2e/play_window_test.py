@@ -1,0 +1,64 @@
+"""The play window of the real program: the screen it fills, the pointer it confines and hides,
+and the close request that ends it."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from pictures import CAT
+from toy import CONFINEMENT, MAROON, Toy, inside_confinement
+from xsession import XSession, tool, wait_until
+
+
+class PlayWindow(unittest.TestCase):
+    def test_fills_the_screen_confines_the_pointer_and_closes_on_request(self):
+        for width, height in [(1024, 768), (1280, 1024)]:
+            with self.subTest(screen=f"{width}x{height}"), XSession(width, height) as x:
+                toy = Toy(x)
+                shot = toy.wait_first_showing()
+                shot.save_png(f"{x.workdir}/shown.png")
+                # Maroon everywhere but for the one picture on it.
+                self.assertGreater(shot.count(MAROON), width * height - CAT.width * CAT.height)
+                self.assertEqual(toy.probe("cursor"), "hidden")
+
+                self.assertTrue(inside_confinement(x.pointer()), x.pointer())
+                for move in (["mousemove_relative", 600, 500], ["mousemove", 900, 700],
+                             ["mousemove", 0, 0], ["mousemove_relative", "--", -40, -40],
+                             ["mousemove", width - 1, height - 1]):
+                    x.xdotool(*move)
+                    self.assertTrue(inside_confinement(x.pointer()), (move, x.pointer()))
+                x.xdotool("mousemove", 900, 700)
+                self.assertEqual(x.pointer(), (CONFINEMENT[2] - 1, CONFINEMENT[3] - 1))
+
+                sent = time.monotonic()
+                toy.probe("close", toy.window)
+                wait_until(lambda: toy.probe("mapped", toy.window) == "unmapped", 5,
+                           "the window hidden")
+                hidden = time.monotonic() - sent
+                self.assertIsNone(toy.process.poll(), "hidden only by the exit")
+                self.assertLess(hidden, 1.0)
+                self.assertEqual(x.screenshot().count(MAROON), 0)
+                code, _ = x.wait_exit(toy.process, 10)
+                ended = time.monotonic() - sent
+                self.assertEqual(code, 0, x.stderr_of(toy.process))
+                # FormClose waits 1500 ms before the program ends.
+                self.assertGreaterEqual(ended, 1.5)
+                self.assertLess(ended, 4.0)
+                self.assertTrue(x.pointer_moves_freely())
+
+    def test_without_a_display_it_says_so_in_one_line_and_fails(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        for extra in ({}, {"DISPLAY": ":99.0"}):  # none set, and one nobody serves
+            with self.subTest(env=extra):
+                run = subprocess.run([tool("KELPO")], env=dict(env, **extra),
+                                     capture_output=True, text=True, timeout=20)
+                self.assertNotEqual(run.returncode, 0)
+                lines = run.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, run.stderr)
+                self.assertIn("needs a display", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,63 @@
+"""The real program on a test's own X server, with SDL's disk audio driver recording what it
+plays, and what the tests read back: the screen, the pointer, the recorded sounds, the exit."""
+
+import os
+import subprocess
+
+from pictures import CAT
+from xsession import tool, wait_until
+
+MAROON = (128, 0, 0)
+CONFINEMENT = (0, 0, 400, 300)
+GRAB = 100
+RATE = 48000  # the disk driver records what the program asked for: signed 16-bit mono
+BYTES_PER_SECOND = 2 * RATE
+KEY_SOUNDS = {f"IDR_WAVE{n}" for n in range(1, 15)}
+
+
+def inside_confinement(point):
+    left, top, right, bottom = CONFINEMENT
+    return left <= point[0] < right and top <= point[1] < bottom
+
+
+class Toy:
+    def __init__(self, x):
+        self.x = x
+        self.recording = os.path.join(x.workdir, "audio.raw")
+        self.process = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "disk",
+                                                 "SDL_DISKAUDIOFILE": self.recording},
+                               stdout=subprocess.DEVNULL)
+        self.window = wait_until(lambda: x.windows_of(self.process.pid), 10, "the play window")[0]
+
+    def wait_first_showing(self):
+        """Waits until the screen is the window colour around one animal-sized spot and returns
+        the screenshot."""
+        def shown():
+            shot = self.x.screenshot()
+            box = shot.box_other_than(MAROON)
+            if box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height:
+                return shot
+            return None
+        return wait_until(shown, 10, "the maroon window with the cat on it")
+
+    def recorded_seconds(self):
+        return os.path.getsize(self.recording) / BYTES_PER_SECOND if os.path.exists(
+            self.recording) else 0.0
+
+    def wait_recorded(self, seconds, what):
+        """Waits until the recording reaches `seconds` (it grows in real time)."""
+        return wait_until(lambda: self.recorded_seconds() >= seconds, 10 + seconds, what)
+
+    def sounds(self):
+        """[(start in seconds, name)] of every sound found in the recording, in order."""
+        out = subprocess.run([tool("E2E_SOUND_FINDER"), self.recording, str(RATE)], check=True,
+                             capture_output=True, text=True).stdout
+        found = []
+        for line in out.splitlines():
+            if not line.startswith("recording"):
+                start, name, _ = line.split()
+                found.append((float(start), name))
+        return found
+
+    def probe(self, *args):
+        return self.x.run(tool("E2E_X11_PROBE"), *[str(a) for a in args]).strip()
