@@ -16,7 +16,6 @@ STEPS = [(["key", k], True) for k in ["a", "7", "space", "Return", "F5", "shift"
     (["key", "Tab"], False),
     (["keydown", "shift"], True), (["key", "Tab"], False), (["keyup", "shift"], False),
     (["keydown", "ctrl"], True), (["key", "Tab"], True), (["keyup", "ctrl"], False),
-    (["key", "Escape"], True),
 ]
 
 
@@ -63,17 +62,23 @@ class KeyReactions(unittest.TestCase):
                     self.assertGreaterEqual(count, x.width * x.height - CAT.width * CAT.height)
                     self.assertIsNotNone(formula_value(colour), colour)
                     presses.append((at, label))
-                    if command[-1] != "Escape":
-                        # Let the opening of the key's sound be played before the next key.
-                        toy.wait_recorded(at + 0.3, "0.3 s of sound after the key")
+                    # Let the opening of the key's sound be played before the next key.
+                    toy.wait_recorded(at + 0.3, "0.3 s of sound after the key")
 
-            escape_at = presses[-1][0]
-            code, waited = x.wait_exit(toy.process, 10)
+            # Escape: its key-down's colour is not painted before its character's FinishPlay
+            # blocks the loop (as on Windows, where WM_CHAR comes before WM_PAINT), and unlike a
+            # close request it leaves the window shown through the wait.
+            escape_at = toy.recorded_seconds()
+            presses.append((escape_at, "key Escape"))
+            sent = time.monotonic()
+            x.xdotool("key", "Escape")
+            while toy.process.poll() is None and time.monotonic() - sent < 1.3:
+                self.assertEqual(toy.probe("mapped", toy.window), "viewable")
+            code, _ = x.wait_exit(toy.process, 10)
+            ended = time.monotonic() - sent
             self.assertEqual(code, 0, x.stderr_of(toy.process))
-            # 1.5 s from the key-down, less the little the screenshot of its colour took.
-            ended = toy.recorded_seconds() - escape_at
-            self.assertGreaterEqual(ended, 1.45, ended)
-            self.assertLess(ended, 3.0, ended)
+            self.assertGreaterEqual(ended, 1.5)
+            self.assertLess(ended, 4.0)
             self.assertTrue(x.pointer_moves_freely())
 
             sounds = toy.sounds()

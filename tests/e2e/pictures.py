@@ -34,6 +34,13 @@ class Picture:
         self.rows = rows
         self.transparent = rows[-1][0]
 
+    def opaque_box(self):
+        """The box (left, top, right, bottom) of the picture's drawn pixels, in its own
+        coordinates."""
+        rows = [y for y, row in enumerate(self.rows) if any(p != self.transparent for p in row)]
+        cols = [x for x in range(self.width) if any(r[x] != self.transparent for r in self.rows)]
+        return cols[0], rows[0], cols[-1] + 1, rows[-1] + 1
+
     def over(self, background):
         """The pixel values the screen shows for this picture drawn over `background`."""
         out = array.array("I")
@@ -44,3 +51,22 @@ class Picture:
 
 CAT = Picture("imgGato.bmp")
 DOG = Picture("imgCao.bmp")
+
+
+def place_of(shot, picture, background):
+    """Where the screenshot shows exactly `picture` drawn over `background` and nothing else but
+    the background: the picture's top-left corner, or None."""
+    box = shot.box_other_than(background)
+    if box is None:
+        return None
+    left, top, _, _ = picture.opaque_box()
+    x, y = box[0] - left, box[1] - top
+    if x < 0 or y < 0 or x + picture.width > shot.width or y + picture.height > shot.height:
+        return None  # partly off screen: not needed by the tests
+    region = shot.region(x, y, picture.width, picture.height)
+    if region != picture.over(background):
+        return None
+    # Nothing else on screen: the other pixels outside the picture are all background.
+    if shot.count_outside(background, (x, y, x + picture.width, y + picture.height)):
+        return None
+    return x, y
