@@ -1,5 +1,9 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -46,6 +50,21 @@ bool IsZeroRgbFormat(std::uint32_t format) {
 }
 
 std::uint32_t ButtonMask(std::uint8_t button) { return SDL_BUTTON(button); }
+
+// Maps every page of a fresh window surface in one call. Touched one by one while the first frame
+// is composed, the pages of a 1920 x 1080 surface cost some 2000 page faults, which on a virtual
+// machine take longer than composing the frame itself.
+void PrefaultPages(void* pixels, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(pixels) + bytes;
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint: may fail
+#else
+  (void)pixels;
+  (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -251,6 +270,10 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
   // SDL makes a new surface after a resize; asking each time returns the current one.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) return {};
+  if (s->pixels != prefaulted_) {
+    PrefaultPages(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
+    prefaulted_ = s->pixels;
+  }
   if (IsZeroRgbFormat(s->format->format)) {
     return {static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
   }

@@ -48,6 +48,7 @@ class SdlPlatform final : public vcl::Platform {
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
   std::vector<vcl::Pixel> shadow_;
+  void* prefaulted_ = nullptr;  // the surface whose pages are mapped already
   bool hasConfinement_ = false;
   vcl::TRect confinement_{};
   std::unique_ptr<PointerConfinement> grab_;

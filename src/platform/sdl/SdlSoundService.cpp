@@ -81,6 +81,12 @@ void SdlSoundService::OpenDevice() {
   // Taking the device's own format spares SDL a conversion stream and its extra buffering; the
   // sounds are converted to it here, once.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (!device_) {
+    // No device: play in silence. Left running, the audio subsystem keeps a thread that wakes
+    // ten times a second to look for new ALSA devices.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted_ = false;
+  }
 }
 
 void SdlSoundService::PrepareSounds() {
