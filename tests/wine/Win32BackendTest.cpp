@@ -20,9 +20,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/Resources.h"
+#include "platform/win32/Win32PointerConfinement.h"
 #include "vcl/Platform.h"
 
 namespace {
@@ -512,25 +514,56 @@ int main(int argc, char** argv) {
             std::to_string(clip.right) + "x" + std::to_string(clip.bottom));
   p.WarpPointer({900, 700});
   Check(p.PointerPosition() == vcl::TPoint{399, 299}, "and holds a warp");
-  ClipCursor(nullptr);
+  // Through the seam: a release by ClipCursor this soon after the activation would be taken for
+  // Wine's and undone.
+  p.ConfinePointer(nullptr);
 
   TestKeys(p);
   TestPointer(p, window);
   TestMouse(p, window);
   TestFrame(p, window);
 
-  // Another window taking the focus, and giving it back.
-  HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
-                               nullptr, nullptr, nullptr);
-  SetForegroundWindow(other);
-  SetFocus(other);
+  // Another program's window taking the front, and giving it back: a window of another thread,
+  // which has an input queue of its own as another program would. The confinement made while the
+  // window was in front holds again once it is back.
+  p.SetWindowBounds({0, 0, screen.X, screen.Y});
+  ClipCursor(reinterpret_cast<const RECT*>(&corner));
+  Drain(p);
+  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([&] {
+    HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 50, 50, nullptr,
+                             nullptr, nullptr, nullptr);
+    SetForegroundWindow(w);
+    SetEvent(taken);
+    while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    DestroyWindow(w);
+  });
+  WaitForSingleObject(taken, 5000);
   const auto lost = Collect(p, 1, IsFocus);
   Check(lost.size() == 1 && lost[0].Kind == vcl::EventKind::FocusLost, "losing the focus");
   SetForegroundWindow(window);
   SetFocus(window);
   const auto back = Collect(p, 1, IsFocus);
   Check(back.size() == 1 && back[0].Kind == vcl::EventKind::FocusGained, "getting it back");
-  DestroyWindow(other);
+  GetClipCursor(&clip);
+  Check(clip.left == 0 && clip.top == 0 && clip.right == 400 && clip.bottom == 300,
+        "back in front, the pointer is confined again: " + std::to_string(clip.right) + "x" +
+            std::to_string(clip.bottom));
+  SetEvent(release);
+  other.join();
+
+  // Once the activation has settled, a release by the program's own ClipCursor is kept.
+  Sleep(vcl::Win32PointerConfinement::kSettleMs + 100);
+  ClipCursor(nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Collect(p, 1, IsKey);
+  p.WarpPointer({900, 700});
+  Check(p.PointerPosition() == vcl::TPoint{900, 700},
+        "a release by the program after the activation has settled is kept");
 
   p.ShowWindow(false);
   Check(!IsWindowVisible(window), "the window hides");

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "platform/win32/Win32Module.h"
+#include "platform/win32/Win32PointerConfinement.h"
 #include "vcl/Platform.h"
 
 namespace vcl {
@@ -24,13 +25,6 @@ constexpr char kIconName[] = "MAINICON";
 
 RECT ToRect(const TRect& r) {
   return RECT{r.Left, r.Top, r.Right, r.Bottom};
-}
-
-// GetClipCursor answers the whole (virtual) screen when the pointer is not confined.
-bool CoversScreen(const RECT& r) {
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return r.left <= left && r.top <= top && r.right >= left + GetSystemMetrics(SM_CXVIRTUALSCREEN) &&
-         r.bottom >= top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
 }
 
 TShiftState KeyboardShift() {
@@ -94,14 +88,12 @@ class Win32Platform final : public Platform {
   void ShowWindow(bool visible) override {
     if (!window_) return;
     if (visible) {
-      // Wine drops the pointer confinement when the foreground window changes, which the first
-      // showing does; a confinement the program set while the window was hidden is kept.
-      RECT clip;
-      const bool confined = GetClipCursor(&clip) && !CoversScreen(clip);
+      // Showing moves the foreground here, which releases the pointer under Wine: the
+      // confinement the program set while the window was hidden is noted first, and kept.
+      confinement_.Note();
       ::ShowWindow(window_, SW_SHOW);
       SetForegroundWindow(window_);
       SetFocus(window_);
-      if (confined) ClipCursor(&clip);
       UpdateWindow(window_);
     } else {
       ::ShowWindow(window_, SW_HIDE);
@@ -109,6 +101,11 @@ class Win32Platform final : public Platform {
   }
 
   bool NextEvent(Event& event, bool wait) override {
+    // The program calls ClipCursor itself; what it set is seen here, between its handlers, while
+    // the window is in front and its activation has been handled.
+    if (focused_ && window_ && GetForegroundWindow() == window_) {
+      confinement_.BeforeEvent(GetTickCount());
+    }
     while (queue_.empty()) {
       if (closed_) return false;
       MSG msg;
@@ -170,6 +167,7 @@ class Win32Platform final : public Platform {
     } else {
       ClipCursor(nullptr);
     }
+    confinement_.Note();
   }
 
   void WarpPointer(TPoint screenPosition) override {
@@ -417,6 +415,7 @@ class Win32Platform final : public Platform {
   void SetFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
+    if (focused) confinement_.Activated(GetTickCount());
     Push(Event{.Kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
   }
 
@@ -427,6 +426,7 @@ class Win32Platform final : public Platform {
   bool classRegistered_ = false;
   bool closed_ = false;
   bool focused_ = false;
+  Win32PointerConfinement confinement_;
   bool pointerVisible_ = true;
   std::deque<Event> queue_;
 
