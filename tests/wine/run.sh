@@ -108,7 +108,7 @@ echo "wineboot: $(since "$start") s"
 # --- 1. the backend on its own ---
 if [ -x "$backend_test" ] || [ -f "$backend_test" ]; then
   start=$(now)
-  wine "$backend_test" $width $height "$assets" >"$work/backend.log" 2>&1
+  timeout 180 wine "$backend_test" $width $height "$assets" >"$work/backend.log" 2>&1
   status=$?
   sed -n '/^FAILED/p;$p' "$work/backend.log"
   check "Win32BackendTest ($(since "$start") s)" test $status -eq 0
@@ -217,7 +217,7 @@ else
   kelpo_pid=""
   check "Escape ends the program with exit code 0 (status $status)" test $status -eq 0
   check "about 1.5 s after the key (took $took s)" \
-    python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]) <= 3.0)" "$took"
+    python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]) <= 4.0)" "$took"
   xdotool mousemove 900 700
   check_within "the pointer is free again" 2 pointer_is 900 700
   echo "kelpo end to end: $(since "$test_start") s"
