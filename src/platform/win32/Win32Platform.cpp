@@ -135,7 +135,8 @@ class Win32Platform final : public Platform {
   FrameBuffer BeginFrame() override {
     const TPoint size = ClientSize();
     if (!bits_ || size.X != frameWidth_ || size.Y != frameHeight_) RemakeFrame(size);
-    // GDI may still be writing the section (a BitBlt out of it is harmless, but be exact).
+    // GDI batches its drawing: what it still owes the section (the old picture copied in when
+    // the section was made anew) must land before the framework writes pixels into it.
     GdiFlush();
     FrameBuffer frame;
     frame.Pixels = static_cast<Pixel*>(bits_);
