@@ -81,20 +81,26 @@ class KeyReactions(unittest.TestCase):
             self.assertLess(ended, 4.0)
             self.assertTrue(x.pointer_moves_freely())
 
-            sounds = toy.sounds()
+            sounds = toy.sounds(scores=True)
             # The cat's voice at the first showing, one key sound per reaction (each found
             # shortly after its key), none for the keys that do nothing, and the farewell sound
-            # for Escape.
+            # for Escape. Each plays alone from its start: the recording holds its samples as they
+            # are, so the sound before it was cut off, not mixed in.
             self.assertEqual(sounds[0][1], "IDR_WAVE_GATO", sounds)
             heard = sounds[1:]
             self.assertEqual(len(heard), len(presses), (heard, presses))
-            for (start, name), (pressed, label) in zip(heard, presses):
+            for (start, name, score), (pressed, label) in zip(heard, presses):
                 with self.subTest(sound_of=label):
                     self.assertTrue(-0.01 <= start - pressed < 0.25, (start, pressed))
+                    self.assertGreater(score, 0.99)
                     if label == "key Escape":
                         self.assertEqual(name, "IDR_WAVE_TCHA")
                     else:
                         self.assertIn(name, KEY_SOUNDS)
+            # The farewell sound plays whole while FinishPlay keeps the UI thread asleep.
+            whole = [(t, n) for t, n in toy.sounds(opening=1.4) if n == "IDR_WAVE_TCHA"]
+            self.assertEqual(len(whole), 1, whole)
+            self.assertAlmostEqual(whole[0][0], heard[-1][0], delta=0.01)
 
 
 if __name__ == "__main__":

@@ -48,15 +48,20 @@ class Toy:
         """Waits until the recording reaches `seconds` (it grows in real time)."""
         return wait_until(lambda: self.recorded_seconds() >= seconds, 10 + seconds, what)
 
-    def sounds(self):
-        """[(start in seconds, name)] of every sound found in the recording, in order."""
-        out = subprocess.run([tool("E2E_SOUND_FINDER"), self.recording, str(RATE)], check=True,
-                             capture_output=True, text=True).stdout
+    def sounds(self, opening=None, scores=False):
+        """[(start in seconds, name)] of every sound whose first `opening` seconds (the sound
+        finder's default unless given) the recording holds, in order; with `scores`, each entry
+        also carries the correlation, 1.0 for a sound played alone."""
+        args = [tool("E2E_SOUND_FINDER"), self.recording, str(RATE)]
+        if opening is not None:
+            args.append(str(opening))
+        out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
         found = []
         for line in out.splitlines():
             if not line.startswith("recording"):
-                start, name, _ = line.split()
-                found.append((float(start), name))
+                start, name, score = line.split()
+                found.append((float(start), name, float(score)) if scores else
+                             (float(start), name))
         return found
 
     def probe(self, *args):

@@ -138,13 +138,12 @@ double Correlation(const float* a, const float* b, std::size_t n) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-// The best full-rate correlation near where the coarse search put the opening.
+// The best full-rate correlation within a few samples of a coarse lag.
 Match Refine(const Signal& recording, const Template& t, std::size_t coarseLag, std::size_t factor,
              int rate) {
   Match best{0, &t, 0};
   const std::size_t n = t.Opening.size();
-  // The coarse lag can be a few search-rate samples off where a sound is mostly noise.
-  const std::size_t reach = 8 * factor;
+  const std::size_t reach = 2 * factor;
   const std::size_t centre = coarseLag * factor;
   const std::size_t from = centre > reach ? centre - reach : 0;
   for (std::size_t p = from; p <= centre + reach && p + n <= recording.size(); ++p) {
@@ -157,8 +156,11 @@ Match Refine(const Signal& recording, const Template& t, std::size_t coarseLag, 
   return best;
 }
 
-// Every place where the template's opening is found: the best lag of each run of coarse
-// candidates, scored at the full rate.
+// Every place where the template's opening is found. Lags correlating above kCandidate at the
+// search rate come in runs; in a tone the run has a peak every period, and for a high tone the
+// true start need not be the highest of them at the search rate, so every peak of a run is scored
+// at the full rate. A run may also span two plays of the same sound close together. The matches
+// near each other are sorted out afterwards.
 void Search(const Signal& recording, const Signal& coarse, const std::vector<double>& energy,
             const Template& t, std::size_t factor, int rate, std::vector<Match>& found) {
   const std::size_t n = t.CoarseOpening.size();
@@ -167,26 +169,38 @@ void Search(const Signal& recording, const Signal& coarse, const std::vector<dou
   for (float v : t.CoarseOpening) templateEnergy += static_cast<double>(v) * v;
   if (templateEnergy <= 0) return;
   const float* tp = t.CoarseOpening.data();
-  double bestScore = 0;
-  std::size_t bestLag = 0;
-  for (std::size_t lag = 0; lag + n <= coarse.size(); ++lag) {
+  const auto score = [&](std::size_t lag) {
     const double windowEnergy = energy[lag + n] - energy[lag];
-    if (windowEnergy > 1e-3 * templateEnergy) {
-      const float* sp = coarse.data() + lag;
-      float dot = 0;
-      for (std::size_t k = 0; k < n; ++k) dot += sp[k] * tp[k];
-      const double score = dot / std::sqrt(windowEnergy * templateEnergy);
-      if (score >= kCandidate && score > bestScore) {
-        bestScore = score;
-        bestLag = lag;
+    if (windowEnergy <= 1e-3 * templateEnergy) return 0.0;
+    const float* sp = coarse.data() + lag;
+    float dot = 0;
+    for (std::size_t k = 0; k < n; ++k) dot += sp[k] * tp[k];
+    return dot / std::sqrt(windowEnergy * templateEnergy);
+  };
+  std::vector<double> scores(coarse.size() - n + 1);
+  for (std::size_t lag = 0; lag < scores.size(); ++lag) scores[lag] = score(lag);
+
+  std::size_t lag = 0;
+  while (lag < scores.size()) {
+    if (scores[lag] < kCandidate) {
+      ++lag;
+      continue;
+    }
+    // A run lasts while candidates keep coming within one opening of each other.
+    std::size_t end = lag, last = lag;
+    while (end < scores.size() && end <= last + n) {
+      if (scores[end] >= kCandidate) last = end;
+      ++end;
+    }
+    for (std::size_t k = lag; k <= last; ++k) {
+      const bool peak = (k == 0 || scores[k] >= scores[k - 1]) &&
+                        (k + 1 >= scores.size() || scores[k] >= scores[k + 1]);
+      if (peak && scores[k] >= kCandidate) {
+        const Match m = Refine(recording, t, k, factor, rate);
+        if (m.Score >= kThreshold) found.push_back(m);
       }
     }
-    // A run of candidates ends once the opening has slid past its best one.
-    if (bestScore > 0 && (lag > bestLag + n || lag + n + 1 > coarse.size())) {
-      const Match m = Refine(recording, t, bestLag, factor, rate);
-      if (m.Score >= kThreshold) found.push_back(m);
-      bestScore = 0;
-    }
+    lag = last + 1;
   }
 }
 
@@ -225,7 +239,8 @@ int main(int argc, char** argv) {
     std::vector<Match> found;
     for (const Template& t : templates) Search(recording, coarse, energy, t, factor, rate, found);
 
-    // Where the openings of several sounds match the same stretch, the best match names it.
+    // Near one another the best match counts: the full-rate peaks of one play of a sound, or the
+    // openings of several sounds that match the same stretch.
     std::sort(found.begin(), found.end(),
               [](const Match& a, const Match& b) { return a.Score > b.Score; });
     std::vector<Match> kept;
