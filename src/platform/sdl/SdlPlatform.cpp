@@ -20,7 +20,9 @@ namespace {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -49,7 +51,9 @@ bool IsZeroRgbFormat(std::uint32_t format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-std::uint32_t ButtonMask(std::uint8_t button) { return SDL_BUTTON(button); }
+std::uint32_t ButtonMask(std::uint8_t button) {
+  return SDL_BUTTON(button);
+}
 
 // Maps every page of a fresh window surface in one call. Touched one by one while the first frame
 // is composed, the pages of a 1920 x 1080 surface cost some 2000 page faults, which on a virtual
@@ -106,7 +110,8 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   if (description.Borderless) flags |= SDL_WINDOW_BORDERLESS;
   window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
                              b.Height() > 0 ? b.Height() : 1, flags);
-  if (!window_) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  if (!window_)
+    throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
 
   grab_ = PointerConfinement::ForWindow(window_);
   if (hasConfinement_) ApplyConfinement();
@@ -213,10 +218,17 @@ void SdlPlatform::Translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       switch (e.button.button) {
-        case SDL_BUTTON_LEFT: out.Button = vcl::mbLeft; break;
-        case SDL_BUTTON_RIGHT: out.Button = vcl::mbRight; break;
-        case SDL_BUTTON_MIDDLE: out.Button = vcl::mbMiddle; break;
-        default: return;  // the side buttons have no VCL button
+        case SDL_BUTTON_LEFT:
+          out.Button = vcl::mbLeft;
+          break;
+        case SDL_BUTTON_RIGHT:
+          out.Button = vcl::mbRight;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          out.Button = vcl::mbMiddle;
+          break;
+        default:
+          return;  // the side buttons have no VCL button
       }
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (down) {
@@ -242,9 +254,15 @@ void SdlPlatform::Translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.Kind = vcl::EventKind::CloseRequest; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.Kind = vcl::EventKind::FocusGained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.Kind = vcl::EventKind::FocusLost; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.Kind = vcl::EventKind::CloseRequest;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out.Kind = vcl::EventKind::FocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out.Kind = vcl::EventKind::FocusLost;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           int w = 0, h = 0;
@@ -253,7 +271,8 @@ void SdlPlatform::Translate(const SDL_Event& e) {
           out.Area = {0, 0, w, h};
           break;
         }
-        default: return;
+        default:
+          return;
       }
       pending_.push_back(out);
       break;
@@ -261,7 +280,8 @@ void SdlPlatform::Translate(const SDL_Event& e) {
       out.Kind = vcl::EventKind::CloseRequest;
       pending_.push_back(out);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -291,7 +311,8 @@ void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
   for (const vcl::TRect& a : areas) {
     const vcl::TRect r = vcl::Intersect(a, {0, 0, s->w, s->h});
     if (r.IsEmpty()) continue;
-    if (shadowed && shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h)) {
+    if (shadowed &&
+        shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h)) {
       auto* dst = static_cast<std::uint8_t*>(s->pixels) + r.Top * s->pitch +
                   r.Left * s->format->BytesPerPixel;
       SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
@@ -312,7 +333,9 @@ void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
   }
 }
 
-void SdlPlatform::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlPlatform::SetPointerVisible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void SdlPlatform::ConfinePointer(const vcl::TRect* area) {
   hasConfinement_ = area != nullptr;
@@ -346,7 +369,9 @@ void SdlPlatform::ApplyConfinement() {
   SDL_SetWindowMouseRect(window_, &r);
 }
 
-void SdlPlatform::WarpPointer(vcl::TPoint p) { SDL_WarpMouseGlobal(p.X, p.Y); }
+void SdlPlatform::WarpPointer(vcl::TPoint p) {
+  SDL_WarpMouseGlobal(p.X, p.Y);
+}
 
 vcl::TPoint SdlPlatform::PointerPosition() {
   int x = 0, y = 0;

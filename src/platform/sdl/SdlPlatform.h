@@ -44,7 +44,7 @@ class SdlPlatform final : public vcl::Platform {
   std::deque<vcl::Event> pending_;
   // Set by a key-down whose character SDL reports as the text input right after it.
   bool textFollows_ = false;
-  std::uint32_t buttonsHeld_ = 0;  // SDL_BUTTON masks
+  std::uint32_t buttonsHeld_ = 0;                            // SDL_BUTTON masks
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
   std::vector<vcl::Pixel> shadow_;

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> Convert(const media::DecodedSound& sound, const SDL_Au
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), to.format,
                         to.channels, to.freq) < 0) {
-    throw std::runtime_error(std::string("no conversion to the device's format: ") + SDL_GetError());
+    throw std::runtime_error(std::string("no conversion to the device's format: ") +
+                             SDL_GetError());
   }
   const std::size_t inBytes = sound.Samples.size() * sizeof(std::int16_t);
   std::vector<std::uint8_t> buffer(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));

@@ -18,16 +18,26 @@ namespace {
 
 const char* KindName(vcl::EventKind kind) {
   switch (kind) {
-    case vcl::EventKind::KeyDown: return "KeyDown";
-    case vcl::EventKind::KeyUp: return "KeyUp";
-    case vcl::EventKind::KeyPress: return "KeyPress";
-    case vcl::EventKind::MouseDown: return "MouseDown";
-    case vcl::EventKind::MouseUp: return "MouseUp";
-    case vcl::EventKind::MouseMove: return "MouseMove";
-    case vcl::EventKind::CloseRequest: return "CloseRequest";
-    case vcl::EventKind::FocusGained: return "FocusGained";
-    case vcl::EventKind::FocusLost: return "FocusLost";
-    case vcl::EventKind::Expose: return "Expose";
+    case vcl::EventKind::KeyDown:
+      return "KeyDown";
+    case vcl::EventKind::KeyUp:
+      return "KeyUp";
+    case vcl::EventKind::KeyPress:
+      return "KeyPress";
+    case vcl::EventKind::MouseDown:
+      return "MouseDown";
+    case vcl::EventKind::MouseUp:
+      return "MouseUp";
+    case vcl::EventKind::MouseMove:
+      return "MouseMove";
+    case vcl::EventKind::CloseRequest:
+      return "CloseRequest";
+    case vcl::EventKind::FocusGained:
+      return "FocusGained";
+    case vcl::EventKind::FocusLost:
+      return "FocusLost";
+    case vcl::EventKind::Expose:
+      return "Expose";
   }
   return "?";
 }

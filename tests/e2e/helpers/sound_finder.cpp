@@ -50,8 +50,8 @@ using Signal = std::vector<float>;
 
 struct Template {
   std::string Name;
-  Signal Opening;        // at the full rate, from the onset
-  Signal CoarseOpening;  // the same at the search rate
+  Signal Opening;         // at the full rate, from the onset
+  Signal CoarseOpening;   // the same at the search rate
   std::size_t Onset = 0;  // full-rate samples of near-silence before the opening
 };
 
@@ -89,8 +89,8 @@ Signal Decimate(const Signal& in, std::size_t factor) {
 
 Signal ToRate(const media::DecodedSound& sound, int rate) {
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), AUDIO_S16SYS,
-                        1, rate) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), AUDIO_S16SYS, 1,
+                        rate) < 0) {
     throw std::runtime_error(std::string("no conversion: ") + SDL_GetError());
   }
   const std::size_t bytes = sound.Samples.size() * sizeof(std::int16_t);

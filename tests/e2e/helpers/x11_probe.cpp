@@ -72,7 +72,8 @@ int MapKeysym(Display* display, const char* keycode, const char* name) {
     std::fprintf(stderr, "x11_probe: no keysym %s\n", name);
     return 1;
   }
-  XChangeKeyboardMapping(display, static_cast<int>(std::strtol(keycode, nullptr, 0)), 1, &keysym, 1);
+  XChangeKeyboardMapping(display, static_cast<int>(std::strtol(keycode, nullptr, 0)), 1, &keysym,
+                         1);
   XSync(display, False);
   return 0;
 }
@@ -90,7 +91,9 @@ int NumLock(Display* display, const char* state) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_probe close|focus|mapped WINDOW | cursor | keysym KEYCODE NAME | numlock on|off\n");
+    std::fprintf(stderr,
+                 "usage: x11_probe close|focus|mapped WINDOW | cursor | keysym KEYCODE NAME | "
+                 "numlock on|off\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
