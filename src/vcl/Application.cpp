@@ -1,5 +1,7 @@
 #include "vcl/Application.h"
 
+#include "media/IconImage.h"
+#include "media/Resources.h"
 #include "vcl/Platform.h"
 
 namespace vcl {
@@ -30,6 +32,8 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   // Brings the backend up before any form needs it, so that a missing display shows here.
   ActivePlatform();
+  if (const auto image = media::LookupResource("MAINICON", media::ResourceType::Icon))
+    icon_ = std::make_unique<media::IconImage>(media::ReadIconImage(*image));
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -9,6 +9,10 @@
 #include "vcl/Component.h"
 #include "vcl/Form.h"
 
+namespace media {
+struct IconImage;
+}
+
 namespace vcl {
 
 class Platform;
@@ -45,6 +49,9 @@ class TApplication : public TComponent {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
+  // The program's icon, loaded from its MAINICON resource by Initialize.
+  const media::IconImage* Icon() const { return icon_.get(); }
+
   TForm* MainForm() const { return mainForm_; }
   TForm* ActiveForm() const { return activeForm_; }
   void SetActiveForm(TForm* form) { activeForm_ = form; }
@@ -52,6 +59,7 @@ class TApplication : public TComponent {
  private:
   void AddForm(std::unique_ptr<TForm> form);
 
+  std::unique_ptr<media::IconImage> icon_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
   TForm* activeForm_ = nullptr;

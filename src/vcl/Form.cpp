@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/FormDescription.h"
+#include "media/IconImage.h"
 #include "media/MediaError.h"
 #include "media/Resources.h"
 #include "vcl/Application.h"
@@ -51,6 +52,8 @@ void TForm::CreateHandle() {
   }
   ActivePlatform().OpenWindow({bounds_, borderStyle_ == bsNone, windowState_ == wsMaximized});
   handleAllocated_ = true;
+  if (const media::IconImage* icon = Application ? Application->Icon() : nullptr)
+    ActivePlatform().SetIcon(icon->Width, icon->Height, icon->Pixels);
   if (visible_) ActivePlatform().ShowWindow(true);
 }
 

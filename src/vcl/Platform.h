@@ -55,6 +55,11 @@ class Platform {
   virtual void WarpPointer(TPoint screenPosition) = 0;
   virtual TPoint PointerPosition() = 0;
 
+  // The program's icon for the window, 0xAARRGGBB pixels top row first. Backends whose system
+  // takes the icon from the program's resources itself leave this alone.
+  virtual void SetIcon(std::int32_t /*width*/, std::int32_t /*height*/,
+                       std::span<const std::uint32_t> /*pixels*/) {}
+
   // Blocks the calling thread; the program's Sleep on platforms that lack one.
   virtual void Pause(std::uint32_t milliseconds);
 };

@@ -36,6 +36,11 @@ TEST_F(PlayWindowTest, CreationBuildsTheStoredWindowAndOnCreateFitsItToTheScreen
   EXPECT_TRUE(Form1->imgCao->AutoSize() && Form1->imgCao->Transparent());
   EXPECT_TRUE(Form1->imgGato->AutoSize() && Form1->imgGato->Transparent());
   EXPECT_FALSE(Form1->imgGato->ShowHint());
+  // The program's icon went to the window, whole and opaque.
+  EXPECT_EQ(platform.IconSize(), (TPoint{32, 32}));
+  ASSERT_EQ(platform.Icon().size(), 32u * 32u);
+  EXPECT_TRUE(std::all_of(platform.Icon().begin(), platform.Icon().end(),
+                          [](std::uint32_t p) { return (p >> 24) == 0xFF; }));
 }
 
 class ConfinementTest : public PlayFixture, public ::testing::WithParamInterface<TPoint> {

@@ -30,6 +30,11 @@ class NullPlatform : public vcl::Platform {
   void WarpPointer(vcl::TPoint screenPosition) override;
   vcl::TPoint PointerPosition() override { return pointer_; }
   void Pause(std::uint32_t milliseconds) override;
+  void SetIcon(std::int32_t width, std::int32_t height,
+               std::span<const std::uint32_t> pixels) override {
+    iconSize_ = {width, height};
+    icon_.assign(pixels.begin(), pixels.end());
+  }
 
   // Scripting. An event queued while a handler runs is handed out after it, as from a real queue.
   void Push(const vcl::Event& event) { events_.push_back(event); }
@@ -54,6 +59,8 @@ class NullPlatform : public vcl::Platform {
   const std::vector<vcl::TRect>& LastPresented() const { return lastPresented_; }
   // The frame as the screen shows it: what was presented, not what is still being composed.
   vcl::Pixel ScreenPixel(int x, int y) const;
+  vcl::TPoint IconSize() const { return iconSize_; }
+  const std::vector<std::uint32_t>& Icon() const { return icon_; }
   // The buffer the framework composes into.
   const std::vector<vcl::Pixel>& Buffer() const { return buffer_; }
 
@@ -75,6 +82,8 @@ class NullPlatform : public vcl::Platform {
   int presents_ = 0;
   std::vector<vcl::TRect> lastPresented_;
   std::uint64_t pausedMs_ = 0;
+  vcl::TPoint iconSize_{};
+  std::vector<std::uint32_t> icon_;
   std::vector<std::string> calls_;
 };
 

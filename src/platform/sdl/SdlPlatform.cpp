@@ -121,6 +121,18 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   sound::DefaultSoundService();
 }
 
+void SdlPlatform::SetIcon(std::int32_t width, std::int32_t height,
+                          std::span<const std::uint32_t> pixels) {
+  if (!window_ || pixels.size() != static_cast<std::size_t>(width) * height) return;
+  // SDL copies the pixels into the window's icon property; the surface only lends them.
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), width, height,
+                                         32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   if (!window_) return;
   SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);

@@ -32,6 +32,8 @@ class SdlPlatform final : public vcl::Platform {
   void ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
   vcl::TPoint PointerPosition() override;
+  void SetIcon(std::int32_t width, std::int32_t height,
+               std::span<const std::uint32_t> pixels) override;
 
  private:
   // Turns one SDL event into the framework's events, appended to pending_.
