@@ -7,12 +7,6 @@
 // windows.h is included here, so the virtual-key codes are its macros, not vcl/Keys.h.
 //
 // Prints one line per failed check and closes with "N passed, N failed"; exits 1 on a failure.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>

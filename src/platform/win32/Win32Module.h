@@ -1,12 +1,6 @@
 // The program's own module, for the calls that look up its resources.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 // The linker places __ImageBase at the start of the image being linked, so its address is the

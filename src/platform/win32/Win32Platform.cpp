@@ -1,11 +1,5 @@
 // The Win32 backend: one borderless window, a 32-bit DIB section as the frame buffer, window
 // messages translated into the framework's event values, and the pointer calls of user32.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <windowsx.h>
 
