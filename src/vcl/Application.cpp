@@ -9,18 +9,10 @@ namespace vcl {
 namespace {
 TApplication g_application;
 TScreen g_screen;
-Platform* g_platform = nullptr;
 }  // namespace
 
 TApplication* Application = &g_application;
 TScreen* Screen = &g_screen;
-
-Platform& ActivePlatform() {
-  return g_platform ? *g_platform : DefaultPlatform();
-}
-void SetActivePlatform(Platform* platform) {
-  g_platform = platform;
-}
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
