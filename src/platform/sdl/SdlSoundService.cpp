@@ -12,40 +12,14 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
+#include "platform/sdl/SoundConversion.h"
 
 namespace sdlbackend {
 namespace {
 
-constexpr const char* kSoundNames[] = {
-    "IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",    "IDR_WAVE6",
-    "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",   "IDR_WAVE12",
-    "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO",
-};
-
 // 512 frames at 48 kHz is about 10 ms: a sound starts within one buffer of its key.
 constexpr int kDeviceRate = 48000;
 constexpr Uint16 kDeviceFrames = 512;
-
-std::vector<std::uint8_t> Convert(const media::DecodedSound& sound, const SDL_AudioSpec& to) {
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), to.format,
-                        to.channels, to.freq) < 0) {
-    throw std::runtime_error(std::string("no conversion to the device's format: ") +
-                             SDL_GetError());
-  }
-  const std::size_t inBytes = sound.Samples.size() * sizeof(std::int16_t);
-  std::vector<std::uint8_t> buffer(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-  std::memcpy(buffer.data(), sound.Samples.data(), inBytes);
-  if (!cvt.needed) return buffer;
-  cvt.buf = buffer.data();
-  cvt.len = static_cast<int>(inBytes);
-  if (SDL_ConvertAudio(&cvt) != 0) {
-    throw std::runtime_error(std::string("conversion failed: ") + SDL_GetError());
-  }
-  buffer.resize(static_cast<std::size_t>(cvt.len_cvt));
-  buffer.shrink_to_fit();
-  return buffer;
-}
 
 }  // namespace
 
@@ -91,12 +65,12 @@ void SdlSoundService::OpenDevice() {
 }
 
 void SdlSoundService::PrepareSounds() {
-  for (const char* name : kSoundNames) {
+  for (const char* name : kProgramSounds) {
     try {
       const auto file = media::LookupResource(name, media::ResourceType::Wave);
       if (!file) throw std::runtime_error("not in the program");
       const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
-      sounds_.push_back({name, Convert(decoded, spec_)});
+      sounds_.push_back({name, ConvertSound(decoded, spec_.format, spec_.channels, spec_.freq)});
     } catch (const std::exception& error) {
       // A damaged sound stays silent; the others play.
       std::fprintf(stderr, "kelpo: sound %s left out: %s\n", name, error.what());

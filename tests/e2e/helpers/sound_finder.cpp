@@ -34,14 +34,10 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
+#include "platform/sdl/SoundConversion.h"
 
 namespace {
 
-constexpr const char* kSoundNames[] = {
-    "IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",    "IDR_WAVE6",
-    "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",   "IDR_WAVE12",
-    "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO",
-};
 constexpr double kCandidate = 0.5;    // correlation at the search rate worth a closer look
 constexpr double kThreshold = 0.9;    // correlation at the full rate that counts as found
 constexpr double kSearchRate = 8000;  // Hz, roughly
@@ -88,25 +84,11 @@ Signal Decimate(const Signal& in, std::size_t factor) {
 }
 
 Signal ToRate(const media::DecodedSound& sound, int rate) {
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, static_cast<int>(sound.SampleRate), AUDIO_S16SYS, 1,
-                        rate) < 0) {
-    throw std::runtime_error(std::string("no conversion: ") + SDL_GetError());
-  }
-  const std::size_t bytes = sound.Samples.size() * sizeof(std::int16_t);
-  std::vector<std::uint8_t> buffer(bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-  std::memcpy(buffer.data(), sound.Samples.data(), bytes);
-  std::size_t length = bytes;
-  if (cvt.needed) {
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0) throw std::runtime_error(SDL_GetError());
-    length = static_cast<std::size_t>(cvt.len_cvt);
-  }
-  Signal out(length / 2);
+  const std::vector<std::uint8_t> bytes = sdlbackend::ConvertSound(sound, AUDIO_S16SYS, 1, rate);
+  Signal out(bytes.size() / 2);
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::int16_t v;
-    std::memcpy(&v, buffer.data() + 2 * i, 2);
+    std::memcpy(&v, bytes.data() + 2 * i, 2);
     out[i] = v;
   }
   return out;
@@ -233,7 +215,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Template> templates;
-    for (const char* name : kSoundNames) {
+    for (const char* name : sdlbackend::kProgramSounds) {
       templates.push_back(MakeTemplate(name, rate, factor, opening));
     }
     std::vector<Match> found;
