@@ -41,7 +41,6 @@ class SdlSoundService final : public sound::SoundService {
   void StartLocked(const Sound* sound);
   static void SDLCALL Fill(void* self, Uint8* stream, int length);
 
-  std::thread loader_;
   std::mutex mutex_;  // guards ready_ and requested_
   bool ready_ = false;
   std::optional<std::string> requested_;  // the last Play before the sounds were ready
@@ -52,6 +51,8 @@ class SdlSoundService final : public sound::SoundService {
   // What the callback plays, changed only under the device's lock.
   const Sound* playing_ = nullptr;
   std::size_t position_ = 0;
+  // Last: the loader starts once every member it touches has been initialised.
+  std::thread loader_;
 };
 
 }  // namespace sdlbackend
