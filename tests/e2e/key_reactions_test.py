@@ -74,12 +74,7 @@ class KeyReactions(unittest.TestCase):
             x.xdotool("key", "Escape")
             while toy.process.poll() is None and time.monotonic() - sent < 1.3:
                 self.assertEqual(toy.probe("mapped", toy.window), "viewable")
-            code, _ = x.wait_exit(toy.process, 10)
-            ended = time.monotonic() - sent
-            self.assertEqual(code, 0, x.stderr_of(toy.process))
-            self.assertGreaterEqual(ended, 1.5)
-            self.assertLess(ended, 4.0)
-            self.assertTrue(x.pointer_moves_freely())
+            toy.assert_ends_after_the_wait(self, sent)
 
             sounds = toy.sounds(scores=True)
             # The cat's voice at the first showing, one key sound per reaction (each found

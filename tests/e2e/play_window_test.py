@@ -39,13 +39,8 @@ class PlayWindow(unittest.TestCase):
                 self.assertIsNone(toy.process.poll(), "hidden only by the exit")
                 self.assertLess(hidden, 1.0)
                 self.assertEqual(x.screenshot().count(MAROON), 0)
-                code, _ = x.wait_exit(toy.process, 10)
-                ended = time.monotonic() - sent
-                self.assertEqual(code, 0, x.stderr_of(toy.process))
                 # FormClose waits 1500 ms before the program ends.
-                self.assertGreaterEqual(ended, 1.5)
-                self.assertLess(ended, 4.0)
-                self.assertTrue(x.pointer_moves_freely())
+                toy.assert_ends_after_the_wait(self, sent)
 
     def test_without_a_display_it_says_so_in_one_line_and_fails(self):
         env = {k: v for k, v in os.environ.items()

@@ -3,6 +3,7 @@ plays, and what the tests read back: the screen, the pointer, the recorded sound
 
 import os
 import subprocess
+import time
 
 from pictures import CAT
 from xsession import tool, wait_until
@@ -63,6 +64,16 @@ class Toy:
                 found.append((float(start), name, float(score)) if scores else
                              (float(start), name))
         return found
+
+    def assert_ends_after_the_wait(self, test, sent):
+        """Asserts that the program exits with code 0 after its 1500 ms wait, counted from
+        `sent` (time.monotonic() when the ending was asked for), and that the pointer is free."""
+        code, _ = self.x.wait_exit(self.process, 10)
+        ended = time.monotonic() - sent
+        test.assertEqual(code, 0, self.x.stderr_of(self.process))
+        test.assertGreaterEqual(ended, 1.5)
+        test.assertLess(ended, 4.0)
+        test.assertTrue(self.x.pointer_moves_freely())
 
     def probe(self, *args):
         return self.x.run(tool("E2E_X11_PROBE"), *[str(a) for a in args]).strip()
