@@ -54,9 +54,18 @@ void SwapAnimal(TImage* from, TImage* to, std::uint8_t animal, const char* voice
   PlayResource(voice);
 }
 
+// The centred place on one axis, unless the confined pointer could never reach it there: a
+// picture whose centred corner lies at or past the pointer's far edge is placed with its grab point
+// on the last pixel the pointer can reach, where a small screen's picture comes after its first
+// move.
+int ReachablePlace(int windowSize, int pictureSize, int pointerEdge) {
+  const int centred = static_cast<int>(runtime::Round((windowSize - pictureSize) / 2.0));
+  return centred >= pointerEdge ? pointerEdge - 1 - kGrab : centred;
+}
+
 void CenterImage(TImage* image) {
-  image->SetLeft(static_cast<int>(runtime::Round((Form1->Width() - image->Width()) / 2.0)));
-  image->SetTop(static_cast<int>(runtime::Round((Form1->Height() - image->Height()) / 2.0)));
+  image->SetLeft(ReachablePlace(Form1->Width(), image->Width(), kPointerRight));
+  image->SetTop(ReachablePlace(Form1->Height(), image->Height(), kPointerBottom));
 }
 
 void FollowThePointer(TImage* image, int X, int Y) {

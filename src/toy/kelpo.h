@@ -48,7 +48,8 @@ extern std::int32_t FollowPointer;  // 0 off, -1 on
 void FinishPlay();
 // The reaction to a mouse button on the shown animal.
 void AnimalButton(vcl::TMouseButton Button);
-// Places both pictures in the middle of the window, the cat first.
+// Places both pictures in the middle of the window, the cat first; on an axis where the middle
+// lies beyond the pointer's reach, where the pointer's far corner holds the grab point.
 void CenterAnimals();
 // Shows the cat where the centred dog was, sends the pointer onto it and plays its voice.
 void ResetAnimals();

@@ -194,13 +194,15 @@ TControl* TForm::ControlAt(TPoint point) const {
 
 void TForm::DispatchMouse(const Event& event) {
   // While the left button pressed on a control is held, that control gets every mouse event,
-  // wherever the pointer is and even once hidden.
-  TControl* target = capture_ ? capture_ : ControlAt({event.X, event.Y});
-  if (event.Kind == EventKind::MouseDown && event.Button == mbLeft && target) capture_ = target;
+  // wherever the pointer is and even once hidden. Where no child lies the form itself is that
+  // control: a press on the bare window holds the events for the form.
+  TControl* control = ControlAt({event.X, event.Y});
+  TControl* target = capture_ ? capture_ : (control ? control : this);
+  if (event.Kind == EventKind::MouseDown && event.Button == mbLeft) capture_ = target;
   if (event.Kind == EventKind::MouseUp && event.Button == mbLeft) capture_ = nullptr;
-  if (!target) return;
-  const int x = event.X - target->Left();
-  const int y = event.Y - target->Top();
+  // The form's own events carry client coordinates; a child's, its own.
+  const int x = target == this ? event.X : event.X - target->Left();
+  const int y = target == this ? event.Y : event.Y - target->Top();
   TShiftState shift = event.Shift;
   switch (event.Kind) {
     case EventKind::MouseDown:

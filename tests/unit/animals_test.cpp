@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, CentringTest,
                              Centring{{1024, 768}, {392, 233}, {387, 266}},
                              // 392.5 goes down to 392, 234.5 to 234, 267.5 up to 268.
                              Centring{{1026, 771}, {392, 234}, {388, 268}},
-                             Centring{{1920, 1080}, {840, 389}, {835, 422}}));
+                             // Where the middle lies at or past the pointer's edge (400, 300)
+                             // the picture's grab point goes to the last pixel it reaches.
+                             Centring{{1041, 900}, {299, 299}, {396, 199}},
+                             Centring{{1366, 768}, {299, 233}, {299, 266}},
+                             Centring{{1920, 1080}, {299, 199}, {299, 199}}));
 
 TEST_F(AnimalsTest, TheFirstShowingShowsTheCatAtTheDogsCentredCornerWithItsVoice) {
   Start();
@@ -132,19 +136,47 @@ TEST_F(AnimalsTest, EachMoveBringsTheGrabPointUnderThePointerRepaintingOnlyWhere
   EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{220, 110}));
 }
 
-TEST_F(AnimalsTest, OnALargeScreenThePictureIsOutOfThePointersReach) {
-  nullplatform::NullPlatform large({1280, 1024});
-  SetActivePlatform(&large);
+struct Reach {
+  TPoint screen;
+  TPoint cat;  // after the first showing
+};
+
+class ReachTest : public PlayFixture, public ::testing::WithParamInterface<Reach> {
+ protected:
+  ReachTest() : PlayFixture(GetParam().screen) {}
+};
+
+TEST_P(ReachTest, OnEveryScreenThePointerReachesTheCatAndTheButtonsWork) {
   Start();
-  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{520, 361}));
-  EXPECT_EQ(large.PointerPosition(), (TPoint{399, 299}));
+  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), GetParam().cat);
+  ASSERT_EQ(platform.PointerPosition(), (TPoint{399, 299}));
   sounds.Clear();
-  large.Push(Mouse(EventKind::MouseMove, 399, 299));
-  large.Push(Mouse(EventKind::MouseDown, 399, 299, mbRight));
-  Application->Run();
-  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{520, 361}));
+  Feed({Mouse(EventKind::MouseMove, 399, 299)});
+  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{299, 199}));
+  Feed({Mouse(EventKind::MouseDown, 399, 299, mbRight)});
+  EXPECT_EQ(CurrentAnimal, Dog);
+  EXPECT_EQ((TPoint{Form1->imgCao->Left(), Form1->imgCao->Top()}), (TPoint{299, 199}));
+  EXPECT_EQ(sounds.Played(), std::vector<std::string>{"IDR_WAVE_CAO"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReachTest,
+                         ::testing::Values(Reach{{1024, 768}, {392, 233}},
+                                           Reach{{1280, 1024}, {299, 199}},
+                                           Reach{{1366, 768}, {299, 233}},
+                                           Reach{{1920, 1080}, {299, 199}}));
+
+TEST_F(AnimalsTest, ALeftPressBesideTheCatHoldsTheMouseAwayFromIt) {
+  Start();
+  Feed({Mouse(EventKind::MouseMove, 399, 299)});
+  ASSERT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{299, 199}));
+  sounds.Clear();
+  // Pressed left of the cat and moved over it with the button held: it stays, and says nothing.
+  Feed({Mouse(EventKind::MouseMove, 100, 250), Mouse(EventKind::MouseDown, 100, 250, mbLeft),
+        Mouse(EventKind::MouseMove, 350, 250), Mouse(EventKind::MouseMove, 360, 260)});
+  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{299, 199}));
+  Feed({Mouse(EventKind::MouseUp, 360, 260, mbLeft), Mouse(EventKind::MouseMove, 370, 270)});
+  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{270, 170}));
   EXPECT_TRUE(sounds.Played().empty());
-  SetActivePlatform(&platform);
 }
 
 TEST_F(AnimalsTest, ALeftPressThatSwapsSendsMotionToTheHiddenDogUntilRelease) {

@@ -198,6 +198,23 @@ TEST_F(FrameworkTest, LeftPressCapturesTheMouseUntilReleaseEvenOnceHidden) {
                                            "Box down 1 240,170", "Box move 241,171"}));
 }
 
+TEST_F(FrameworkTest, ALeftPressOnTheBareFormHoldsTheMouseForTheFormUntilRelease) {
+  Create();
+  Probe->OnMouseMove = [this](TObject* sender, TShiftState, int x, int y) {
+    log.push_back(std::string(sender == Probe ? "Form" : "?") + " move " + std::to_string(x) + "," +
+                  std::to_string(y));
+  };
+  // Pressed where no picture lies: moves and presses over Box go to the form meanwhile, in client
+  // coordinates, and Box gets none until the left button is up.
+  RunWith({Mouse(EventKind::MouseDown, 200, 150, mbLeft), Mouse(EventKind::MouseMove, 15, 25),
+           Mouse(EventKind::MouseDown, 15, 25, mbRight), Mouse(EventKind::MouseUp, 15, 25, mbRight),
+           Mouse(EventKind::MouseMove, 16, 26), Mouse(EventKind::MouseUp, 16, 26, mbLeft),
+           Mouse(EventKind::MouseMove, 15, 25)});
+  EXPECT_EQ(log, (std::vector<std::string>{"OnActivate", "Form move 15,25", "Form move 16,26",
+                                           "Box move 5,5"}));
+  EXPECT_EQ(Probe->MouseCapture(), nullptr);
+}
+
 TEST_F(FrameworkTest, RightAndMiddlePressesDoNotCaptureAndDoubleClicksAreTwoPresses) {
   Create();
   Probe->Lid->SetVisible(false);
