@@ -106,6 +106,17 @@ class Screenshot:
             out.extend(self.pixels[y * self.width + left:y * self.width + left + width])
         return out
 
+    def crop(self, left, top, width, height):
+        """The part of the screenshot inside a box, as a screenshot of its own."""
+        part = Screenshot.__new__(Screenshot)
+        part.width, part.height = width, height
+        part.pixels = self.region(left, top, width, height)
+        little = array.array("I", part.pixels)
+        if sys.byteorder != "little":
+            little.byteswap()
+        part._rgba = little.tobytes()
+        return part
+
     def save_png(self, path):
         subprocess.run([CONVERT, "-size", f"{self.width}x{self.height}", "-depth", "8",
                         "rgba:-", path], input=self._rgba, check=True)
@@ -212,6 +223,33 @@ class XSession:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"process did not exit within {timeout} s")
         return code, time.monotonic() - start
+
+    def set_monitors(self, monitors):
+        """Splits the X screen into RandR monitors, [(name, left, width, height, primary)]: the
+        first takes over the server's one output, the others show through none."""
+        for i, (name, left, width, height, primary) in enumerate(monitors):
+            # The millimetres only make the geometry valid; 96 dpi.
+            geometry = f"{width}/{width * 254 // 960}x{height}/{height * 254 // 960}+{left}+0"
+            self.run("xrandr", "--setmonitor", ("*" if primary else "") + name, geometry,
+                     "screen" if i == 0 else "none")
+        listed = self.run("xrandr", "--listmonitors")
+        if f"Monitors: {len(monitors)}" not in listed:
+            raise RuntimeError("the monitors were not set: " + listed)
+
+    def start_desktop(self, programs):
+        """Starts a window manager and its panel ([[program, args...]]) and waits until the
+        window manager has taken the screen (EWMH check window on the root) and a panel is drawn
+        (the screen is no longer one colour); returns that screenshot."""
+        for args in programs:
+            self.start(args, stdout=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                   check=False), 10, "the window manager")
+
+        def panel_drawn():
+            shot = self.screenshot()
+            return shot if shot.box_other_than(shot.pixel(shot.width // 2,
+                                                          shot.height // 2)) else None
+        return wait_until(panel_drawn, 10, "the panel drawn")
 
     def pointer_moves_freely(self):
         """Warps the pointer to the screen's far corner and back: true when both land."""

@@ -1,5 +1,6 @@
 #include "platform/sdl/PointerConfinement.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
@@ -47,6 +48,12 @@ bool PointerConfinement::Confine(const vcl::TRect& area) {
   if (!active_) XUnmapWindow(display_, window_);
   XSync(display_, False);
   return active_;
+}
+
+bool PointerConfinement::ReportsRelease(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = event.syswm.msg->msg.x11.event;
+  return (e.type == EnterNotify || e.type == LeaveNotify) && e.xcrossing.mode == NotifyUngrab;
 }
 
 void PointerConfinement::Release() {

@@ -13,6 +13,7 @@
 
 struct _XDisplay;
 struct SDL_Window;
+union SDL_Event;
 
 namespace sdlbackend {
 
@@ -31,6 +32,11 @@ class PointerConfinement {
   bool Confine(const vcl::TRect& area);
   void Release();
   bool Active() const { return active_; }
+
+  // Whether an event (SDL's SDL_SYSWMEVENT of an X event) shows that a pointer grab of the program
+  // has ended: the X server sends crossing events when a grab is released. SDL releases every grab
+  // when its window's focus changes, at times twice in a row with one window event between.
+  static bool ReportsRelease(const SDL_Event& event);
 
  private:
   _XDisplay* display_;

@@ -88,6 +88,9 @@ SdlPlatform::SdlPlatform() {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
   RequireDisplay();
+  // The X server's own events, for the report of a released pointer grab.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") monitor_ = PrimaryMonitorOfDisplay();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
@@ -99,13 +102,20 @@ SdlPlatform::~SdlPlatform() {
 }
 
 vcl::TPoint SdlPlatform::ScreenSize() {
+  if (monitor_) return {monitor_->Bounds.Width(), monitor_->Bounds.Height()};
   SDL_Rect r{};
   if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
   return {r.w, r.h};
 }
 
+vcl::TRect SdlPlatform::ToRoot(const vcl::TRect& r) const {
+  if (!monitor_) return r;
+  const vcl::TRect& m = monitor_->Bounds;
+  return {r.Left + m.Left, r.Top + m.Top, r.Right + m.Left, r.Bottom + m.Top};
+}
+
 void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
-  const vcl::TRect& b = description.Bounds;
+  const vcl::TRect b = ToRoot(description.Bounds);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (description.Borderless) flags |= SDL_WINDOW_BORDERLESS;
   window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
@@ -114,6 +124,8 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
     throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
 
   grab_ = PointerConfinement::ForWindow(window_);
+  if (monitor_) fullScreen_ = XFullScreen::ForWindow(window_, monitor_->Index);
+  wantsFullScreen_ = description.Maximized;
   if (hasConfinement_) ApplyConfinement();
 
   // The sounds are opened and decoded on a thread of their own while the window comes up, so
@@ -135,14 +147,25 @@ void SdlPlatform::SetIcon(std::int32_t width, std::int32_t height,
 
 void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   if (!window_) return;
-  SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
-  SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
+  // The framework makes a maximized window's bounds the screen's: that is the full-screen state.
+  const vcl::TPoint screen = ScreenSize();
+  const bool full = bounds == vcl::TRect{0, 0, screen.X, screen.Y};
+  // A window manager holds a full-screen window where it is: leave the state before moving.
+  if (fullScreen_ && visible_ && !full && wantsFullScreen_) fullScreen_->Request(false);
+  const vcl::TRect r = ToRoot(bounds);
+  SDL_SetWindowPosition(window_, r.Left, r.Top);
+  SDL_SetWindowSize(window_, r.Width(), r.Height());
+  if (fullScreen_ && visible_ && full && !wantsFullScreen_) fullScreen_->Request(true);
+  wantsFullScreen_ = full;
 }
 
 void SdlPlatform::ShowWindow(bool visible) {
   if (!window_) return;
   if (visible) {
+    if (fullScreen_) fullScreen_->BeforeMap(wantsFullScreen_);
     SDL_ShowWindow(window_);
+    // SDL returns once the window is mapped, by then in the window manager's hands.
+    if (fullScreen_ && wantsFullScreen_) fullScreen_->Request(true);
   } else {
     SDL_HideWindow(window_);
   }
@@ -161,8 +184,11 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
     }
     // SDL releases every pointer grab when its window is mapped or gains or loses the focus (it
     // ungrabs whenever it holds no grab of its own). Take the confinement back at once: SDL has
-    // queued the window event by the time it has done so.
-    if (e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT)) ReassertConfinement();
+    // queued the window event by the time it has done so, or the X server's report of the
+    // release, which also comes for the releases no window event goes with.
+    const bool released = PointerConfinement::ReportsRelease(e);
+    if (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT))
+      ReassertConfinement();
     Translate(e);
   }
   event = pending_.front();
@@ -356,13 +382,13 @@ void SdlPlatform::ConfinePointer(const vcl::TRect* area) {
 }
 
 void SdlPlatform::ReassertConfinement() {
-  if (grab_ && hasConfinement_) grab_->Confine(confinement_);
+  if (grab_ && hasConfinement_) grab_->Confine(ToRoot(confinement_));
 }
 
 void SdlPlatform::ApplyConfinement() {
   if (grab_) {
     if (hasConfinement_) {
-      grab_->Confine(confinement_);
+      grab_->Confine(ToRoot(confinement_));
     } else {
       grab_->Release();
     }
@@ -382,13 +408,15 @@ void SdlPlatform::ApplyConfinement() {
 }
 
 void SdlPlatform::WarpPointer(vcl::TPoint p) {
-  SDL_WarpMouseGlobal(p.X, p.Y);
+  const vcl::TRect r = ToRoot({p.X, p.Y, p.X, p.Y});
+  SDL_WarpMouseGlobal(r.Left, r.Top);
 }
 
 vcl::TPoint SdlPlatform::PointerPosition() {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
-  return {x, y};
+  const vcl::TRect origin = ToRoot({});
+  return {x - origin.Left, y - origin.Top};
 }
 
 }  // namespace sdlbackend

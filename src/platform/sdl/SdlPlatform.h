@@ -7,9 +7,12 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/sdl/PointerConfinement.h"
+#include "platform/sdl/XFullScreen.h"
+#include "platform/sdl/XMonitors.h"
 #include "vcl/Platform.h"
 
 namespace sdlbackend {
@@ -41,6 +44,8 @@ class SdlPlatform final : public vcl::Platform {
   vcl::TShiftState MouseShiftState(std::uint32_t sdlButtons) const;
   void ApplyConfinement();
   void ReassertConfinement();
+  // Screen coordinates of the framework are relative to the monitor taken for the screen.
+  vcl::TRect ToRoot(const vcl::TRect& r) const;
 
   SDL_Window* window_ = nullptr;
   std::deque<vcl::Event> pending_;
@@ -54,6 +59,9 @@ class SdlPlatform final : public vcl::Platform {
   bool hasConfinement_ = false;
   vcl::TRect confinement_{};
   std::unique_ptr<PointerConfinement> grab_;
+  std::optional<XMonitor> monitor_;  // on X11: the primary monitor, the framework's screen
+  std::unique_ptr<XFullScreen> fullScreen_;
+  bool wantsFullScreen_ = false;  // the window covers the whole screen
   bool visible_ = false;
   bool traceFirstFrame_ = false;
 };

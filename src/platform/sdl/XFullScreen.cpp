@@ -1,0 +1,103 @@
+#include "platform/sdl/XFullScreen.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <vector>
+
+namespace sdlbackend {
+namespace {
+
+constexpr long kRemove = 0;
+constexpr long kAdd = 1;
+constexpr long kFromApplication = 1;  // the request's source, as the EWMH numbers them
+
+// The 32-bit items of a property; empty when it is absent or of another type.
+std::vector<unsigned long> ReadProperty(Display* display, Window window, Atom property, Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
+                         &count, &after, &data) == Success &&
+      actualType == type && format == 32 && data) {
+    // Xlib hands 32-bit items out as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+std::unique_ptr<XFullScreen> XFullScreen::ForWindow(SDL_Window* window, int monitorIndex) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return std::make_unique<XFullScreen>(info.info.x11.display, info.info.x11.window, monitorIndex);
+}
+
+unsigned long XFullScreen::Intern(const char* name) {
+  return XInternAtom(display_, name, False);
+}
+
+bool XFullScreen::ManagerSupportsFullScreen() {
+  // A running EWMH window manager names its check window on the root and lists what it supports.
+  const Window root = DefaultRootWindow(display_);
+  if (ReadProperty(display_, root, Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+    return false;
+  const auto fullScreen = Intern("_NET_WM_STATE_FULLSCREEN");
+  for (const unsigned long a : ReadProperty(display_, root, Intern("_NET_SUPPORTED"), XA_ATOM))
+    if (a == fullScreen) return true;
+  return false;
+}
+
+void XFullScreen::BeforeMap(bool fullScreen) {
+  if (!ManagerSupportsFullScreen()) return;
+  // An unmapped window states its wishes in its own properties; the window manager reads them when
+  // it takes the window over. SDL has written _NET_WM_STATE already: keep what it put there.
+  const Atom state = Intern("_NET_WM_STATE");
+  const Atom full = Intern("_NET_WM_STATE_FULLSCREEN");
+  std::vector<unsigned long> states = ReadProperty(display_, window_, state, XA_ATOM);
+  std::erase(states, full);
+  if (fullScreen) states.push_back(full);
+  XChangeProperty(display_, window_, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+  // Top, bottom, left and right edges all on the one monitor.
+  const long monitors[4] = {monitor_, monitor_, monitor_, monitor_};
+  XChangeProperty(display_, window_, Intern("_NET_WM_FULLSCREEN_MONITORS"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(monitors), 4);
+  XFlush(display_);
+}
+
+void XFullScreen::Request(bool fullScreen) {
+  if (!ManagerSupportsFullScreen()) return;
+  // A mapped window asks the window manager with client messages to the root window.
+  const auto send = [this](Atom type, long a, long b, long c, long d, long e) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = d;
+    event.xclient.data.l[4] = e;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  };
+  if (fullScreen) {
+    send(Intern("_NET_WM_FULLSCREEN_MONITORS"), monitor_, monitor_, monitor_, monitor_,
+         kFromApplication);
+  }
+  send(Intern("_NET_WM_STATE"), fullScreen ? kAdd : kRemove,
+       static_cast<long>(Intern("_NET_WM_STATE_FULLSCREEN")), 0, kFromApplication, 0);
+  XFlush(display_);
+}
+
+}  // namespace sdlbackend

@@ -1,0 +1,41 @@
+// The full-screen state of the play window under an X window manager that follows the EWMH
+// conventions (_NET_WM_STATE_FULLSCREEN on one monitor, _NET_WM_FULLSCREEN_MONITORS).
+//
+// A borderless window the size of the monitor is not enough: a window manager keeps its panels
+// and docks above ordinary windows (icewm's taskbar stays over the bottom of such a window). A
+// window in the full-screen state covers them. With no window manager running nothing is asked:
+// the window lies where it was put, over everything.
+#pragma once
+
+#include <memory>
+
+struct _XDisplay;
+struct SDL_Window;
+
+namespace sdlbackend {
+
+class XFullScreen {
+ public:
+  // For a window on X11, to be full screen on the monitor of the server's list numbered
+  // `monitorIndex`; nothing for other video drivers.
+  static std::unique_ptr<XFullScreen> ForWindow(SDL_Window* window, int monitorIndex);
+
+  XFullScreen(_XDisplay* display, unsigned long window, int monitorIndex)
+      : display_(display), window_(window), monitor_(monitorIndex) {}
+
+  // Before the window is mapped: the state the window manager is to take it over in.
+  void BeforeMap(bool fullScreen);
+  // Once it is mapped: asks the window manager to change the state.
+  void Request(bool fullScreen);
+
+ private:
+  // Whether a window manager that knows the full-screen state runs now.
+  bool ManagerSupportsFullScreen();
+  unsigned long Intern(const char* name);
+
+  _XDisplay* display_;
+  unsigned long window_;
+  int monitor_;
+};
+
+}  // namespace sdlbackend
