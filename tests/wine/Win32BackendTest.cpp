@@ -118,6 +118,26 @@ void TestResources(const std::string& assets) {
   Check(!media::LookupResource("IDR_WAVE1", media::ResourceType::FormDescription),
         "IDR_WAVE1 is no window description");
   Check(!media::LookupResource("TFORM2", media::ResourceType::Icon), "no icon TFORM2");
+
+  // The application manifest: per-monitor DPI awareness, with the older entry as a fallback.
+  std::string manifest;
+  if (HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+    if (HGLOBAL loaded = LoadResource(nullptr, r))
+      manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, r));
+  }
+  Check(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>") != std::string::npos &&
+            manifest.find(">true/pm</dpiAware>") != std::string::npos,
+        "the manifest declares PerMonitorV2 and the older dpiAware entry");
+  // Read by the loader before the program runs: no call made it so.
+  Check(IsProcessDPIAware(), "the process starts DPI aware");
+  using Context = HANDLE;
+  const auto threadContext = reinterpret_cast<Context(WINAPI*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "GetThreadDpiAwarenessContext"));
+  const auto awareness = reinterpret_cast<int(WINAPI*)(Context)>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "GetAwarenessFromDpiAwarenessContext"));
+  constexpr int kPerMonitorAware = 2;
+  Check(threadContext && awareness && awareness(threadContext()) == kPerMonitorAware,
+        "the process is aware of each monitor's scale");
 }
 
 // Pumps the backend until `count` events of interest have come (or 3 s have passed), then a
@@ -257,12 +277,17 @@ void TestKeys(vcl::Platform& p) {
         {EventKind::KeyDown, 'C', kNone},
         {EventKind::KeyPress, 'c', kNone},
         {EventKind::KeyUp, 'C', kNone}}},
-      {"Alt+X: system key-down and system character",
+      {"Alt+X: a system key-down, and its system character is no key press",
        Chord({VK_MENU, 'X'}),
        {{EventKind::KeyDown, VK_MENU, vcl::ssAlt},
         {EventKind::KeyDown, 'X', vcl::ssAlt},
-        {EventKind::KeyPress, 'x', vcl::ssAlt},
         {EventKind::KeyUp, 'X', vcl::ssAlt},
+        {EventKind::KeyUp, VK_MENU, kNone}}},
+      {"Alt+Esc: the Escape key without the Escape character",
+       Chord({VK_MENU, VK_ESCAPE}),
+       {{EventKind::KeyDown, VK_MENU, vcl::ssAlt},
+        {EventKind::KeyDown, VK_ESCAPE, vcl::ssAlt},
+        {EventKind::KeyUp, VK_ESCAPE, vcl::ssAlt},
         {EventKind::KeyUp, VK_MENU, kNone}}},
       {"Alt+F4 asks the window to close",
        Chord({VK_MENU, VK_F4}),
@@ -550,8 +575,31 @@ int main(int argc, char** argv) {
   SetEvent(release);
   other.join();
 
-  // Once the activation has settled, a release by the program's own ClipCursor is kept.
+  // Settled and in front: another program releases the confinement (here another thread) while the
+  // backend waits for a message. It is set again as soon as the backend runs, and a later
+  // activation would set it again too.
   Sleep(vcl::Win32PointerConfinement::kSettleMs + 100);
+  Drain(p);
+  std::thread releaser([&] {
+    Sleep(200);
+    ClipCursor(nullptr);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  });
+  vcl::Event got;
+  while (p.NextEvent(got, true) && got.Kind != vcl::EventKind::CloseRequest) {
+  }
+  releaser.join();
+  GetClipCursor(&clip);
+  const bool released = !(clip.right == 400 && clip.bottom == 300);
+  p.NextEvent(got, false);
+  GetClipCursor(&clip);
+  Check(released && clip.left == 0 && clip.top == 0 && clip.right == 400 && clip.bottom == 300,
+        "a release by another program is undone: " + std::to_string(clip.right) + "x" +
+            std::to_string(clip.bottom));
+  p.WarpPointer({900, 700});
+  Check(p.PointerPosition() == vcl::TPoint{399, 299}, "and the confinement holds a warp again");
+
+  // A release by the program's own ClipCursor, between the backend's calls, is kept.
   ClipCursor(nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Collect(p, 1, IsKey);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine on a virtual X screen of its own:
 #   1. the backend test program (tests/wine/Win32BackendTest.cpp);
-#   2. kelpo.exe end to end: maroon screen, the cat, the pointer held in the top-left 400 x 300,
-#      a right click bringing the dog, a key changing the colour, Escape ending the program with
-#      exit code 0 about 1.5 s later and the pointer free again; and the sound each step plays,
-#      captured through an ALSA file plugin.
+#   2. kelpo.exe end to end, on screens of 1024 x 768, 1366 x 768 and 1920 x 1080: maroon screen,
+#      the cat under the pointer held in the top-left 400 x 300 and carried by small moves, a
+#      right click bringing the dog, a key changing the colour, Alt+Esc reacting as a key without
+#      ending the program, Escape ending it with exit code 0 about 1.5 s later and the pointer
+#      free again; and the sound each step plays, captured through an ALSA file plugin.
 #
 #   tests/wine/run.sh [BUILD_DIR]      (default: build-win beside this script's project)
 #
@@ -19,8 +20,8 @@ kelpo=$build/kelpo.exe
 backend_test=$build/tests/wine/Win32BackendTest.exe
 assets=$(sed -n 's/^KELPO_ASSETS_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null)
 assets=${assets:-$root/assets}
-width=1024
-height=768
+sizes=("1024 768" "1366 768" "1920 1080")
+read -r width height <<<"${sizes[0]}"
 
 for tool in wine wineboot wineserver Xvfb xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 2; }
@@ -77,11 +78,21 @@ wait_for() {  # wait_for SECONDS COMMAND...
 
 # --- a virtual screen of our own, on a display number the server picks itself ---
 # -noreset: without it the server resets between separate xdotool calls and the pointer jumps.
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -noreset -nolisten tcp 3>"$work/display" \
-  2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 2; }
-export DISPLAY=:$(head -n1 "$work/display")
+# Wine's server keeps the display it started on: it is ended before the screen changes.
+start_screen() {  # start_screen WIDTH HEIGHT
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null && wineserver -w
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -noreset -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 2; }
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+start_screen $width $height
 
 # --- a fresh 64-bit Wine prefix ---
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -165,17 +176,22 @@ check_sound_starts() {  # check_sound_starts WHAT: a new stream opens within 3 s
 sound_of() { python3 "$here/sound.py" "$1" "$assets"; }
 matches() { [[ $1 =~ $2 ]]; }  # matches STRING REGEX
 exited() { ! running; }
+stays_running() { ! wait_for 2.5 exited; }
 
-# A corner the pictures never reach: carried by the confined pointer they stay left of x 541 and
-# above y 502.
-far_x=$((width - 4))
-far_y=$((height - 4))
 cat_bmp=$assets/imgGato.bmp
 dog_bmp=$assets/imgCao.bmp
+picture_is_at() {  # picture_is_at BMP X Y
+  take_shot && [ "$(picture_at "$1")" = "$2 $3" ]
+}
 
-if [ ! -f "$kelpo" ]; then
-  check "kelpo.exe was built" false
-else
+end_to_end() {  # end_to_end WIDTH HEIGHT, on a fresh screen of that size
+  local width=$1 height=$2 x y
+  echo "--- kelpo.exe on $width x $height"
+  streams=()
+  rm -f "$work"/sound/*
+  # A corner the pictures never reach: carried by the confined pointer they stay left of x 541
+  # and above y 502.
+  local far_x=$((width - 4)) far_y=$((height - 4))
   start=$(now)
   test_start=$start
   wine "$kelpo" >"$work/kelpo.log" 2>&1 &
@@ -183,6 +199,10 @@ else
   check_within "the screen turns maroon" 30 pixel_is $far_x $far_y 800000
   check_within "the cat is shown" 5 picture_shown "$cat_bmp"
   echo "   cat at $(picture_at "$cat_bmp"), pointer at $(pointer)"
+  # Sent to its grab point and held at the corner of the pointer's reach, whatever the screen
+  # size; the move that reports brings the grab point under the pointer.
+  check_within "the cat's grab point is under the pointer at (399, 299)" 3 \
+    picture_is_at "$cat_bmp" 299 199
   check "the dog is not shown" picture_absent "$dog_bmp"
   check_sound_starts "the activation"
 
@@ -192,8 +212,17 @@ else
   check_within "after a move to (900, 700) the pointer is held at (399, 299)" 2 \
     pointer_is 399 299
 
+  for step in "-20 -10" "-5 -30" "15 25"; do
+    read -r x y <<<"$step"
+    xdotool mousemove_relative -- "$x" "$y"
+    read -r x y <<<"$(pointer)"
+    check_within "a small move carries the cat to ($((x - 100)), $((y - 100)))" 3 \
+      picture_is_at "$cat_bmp" $((x - 100)) $((y - 100))
+  done
+
   xdotool click 3
-  check_within "a right click on the cat shows the dog" 3 picture_shown "$dog_bmp"
+  check_within "a right click on the cat shows the dog at its corner" 3 \
+    picture_is_at "$dog_bmp" $((x - 100)) $((y - 100))
   echo "   dog at $(picture_at "$dog_bmp")"
   check_sound_starts "the right click"
   check "and the cat is gone" picture_absent "$cat_bmp"
@@ -204,6 +233,16 @@ else
   echo "   colour now $(colour_at $far_x $far_y)"
   check_sound_starts "the key"
   check "the dog is still shown over the new colour" picture_shown "$dog_bmp"
+
+  # Alt+Esc is two keys like any others (Alt, then Escape with Alt held) and no Escape character.
+  local colour
+  colour=$(colour_at $far_x $far_y)
+  xdotool key alt+Escape
+  check_within "Alt+Esc changes the colour" 3 pixel_is_not $far_x $far_y "$colour"
+  check_sound_starts "Alt+Esc"
+  check "Alt+Esc does not end the program (still running 2.5 s later)" stays_running
+  # Alt's own key sound, cut off at once by the farewell sound, may not have opened a stream.
+  new_stream
 
   check "the program is still running" running
   start=$(now)
@@ -230,8 +269,9 @@ else
     sounds+=("$(sound_of "$f")")
     echo "   sound: ${sounds[-1]}"
   done
-  check "four sounds played in all (${#streams[@]} streams opened)" \
-    test "$(ls "$work"/sound | wc -l)" -eq 4
+  check "five or six sounds played in all, each seen (${#streams[@]} streams opened)" \
+    test "$(ls "$work"/sound | wc -l)" -eq ${#streams[@]} -a ${#streams[@]} -ge 5 \
+    -a ${#streams[@]} -le 6
   check "the activation plays the cat's voice" matches "${sounds[0]:-}" '^IDR_WAVE_GATO '
   # The dog's voice is MPEG: Wine decodes it to 16-bit PCM at its own rate; 8710 samples in all.
   check "the right click plays the dog's voice, decoded" \
@@ -240,7 +280,20 @@ sys.exit(not (w[:3] == ["decoded", "11025", "16"] and 7000 <= int(w[3]) <= 9500 
     "${sounds[1]:-none}"
   check "the key plays one of the fourteen key sounds" \
     matches "${sounds[2]:-}" '^IDR_WAVE(1[0-4]|[1-9]) '
-  check "Escape plays the farewell sound" matches "${sounds[3]:-}" '^IDR_WAVE_TCHA whole'
+  local n=${#sounds[@]}
+  check "Escape with Alt held plays the farewell sound, as the Escape key does" \
+    matches "${sounds[n - 2]:-}" '^IDR_WAVE_TCHA '
+  check "Escape plays the farewell sound" matches "${sounds[n - 1]:-}" '^IDR_WAVE_TCHA whole'
+}
+
+if [ ! -f "$kelpo" ]; then
+  check "kelpo.exe was built" false
+else
+  for size in "${sizes[@]}"; do
+    read -r w h <<<"$size"
+    [ "$w $h" = "$width $height" ] || start_screen "$w" "$h"
+    end_to_end "$w" "$h"
+  done
 fi
 
 echo "$passed passed, $failed failed"

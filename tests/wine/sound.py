@@ -73,9 +73,11 @@ def identify(stream, assets):
         afmt, samples = asset_samples(path)
         if afmt is None or afmt[0] != 1 or afmt[1:3] != (channels, rate) or afmt[5] != bits:
             continue
-        if samples.startswith(got) or got == samples:
+        # Under load Wine may pad the end of a stream with silence once the sound has played.
+        silence = bytes([0x80 if bits == 8 else 0]) * (len(got) - len(samples))
+        if samples.startswith(got) or (got.startswith(samples) and got[len(samples):] == silence):
             name = os.path.basename(path)[:-4]
-            n = len(got) // align
+            n = min(len(got), len(samples)) // align
             total = len(samples) // align
             matches.append(f'{name} whole {n}' if n == total else f'{name} cut {n}/{total}')
     if len(matches) == 1:

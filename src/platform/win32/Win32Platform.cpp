@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kWindowClass[] = "KelpoPlayWindow";
 constexpr char kIconName[] = "MAINICON";
+constexpr UINT_PTR kSettleTimer = 1;
 
 RECT ToRect(const TRect& r) {
   return RECT{r.Left, r.Top, r.Right, r.Bottom};
@@ -43,10 +44,9 @@ TShiftState MouseShift(WPARAM flags) {
 
 class Win32Platform final : public Platform {
  public:
-  Win32Platform() {
-    // Real pixels: without this a scaled desktop reports a smaller screen and stretches the window.
-    SetProcessDPIAware();
-  }
+  // The program's manifest makes it aware of each monitor's scale (kelpo.manifest): the screen
+  // size, the pointer's 400 x 300 and the pictures are physical pixels on a scaled display.
+  Win32Platform() = default;
 
   ~Win32Platform() override {
     if (window_) {
@@ -95,11 +95,15 @@ class Win32Platform final : public Platform {
   }
 
   bool NextEvent(Event& event, bool wait) override {
-    // The program calls ClipCursor itself; what it set is seen here, between its handlers, while
-    // the window is in front and its activation has been handled.
-    if (focused_ && window_ && GetForegroundWindow() == window_) {
-      confinement_.BeforeEvent(GetTickCount());
-    }
+    // The program calls ClipCursor itself, from its handlers: what changed since the backend last
+    // handed over is the program's doing.
+    confinement_.ProgramRan(InFront(), GetTickCount());
+    const bool got = NextQueued(event, wait);
+    confinement_.HandOver(InFront());
+    return got;
+  }
+
+  bool NextQueued(Event& event, bool wait) {
     while (queue_.empty()) {
       if (closed_) return false;
       MSG msg;
@@ -205,15 +209,18 @@ class Win32Platform final : public Platform {
       case WM_SYSKEYUP:
         Push(KeyEvent(EventKind::KeyUp, wParam));
         return true;
-      case WM_CHAR:
-      case WM_SYSCHAR: {
+      case WM_SYSCHAR:
+        // Alt with a key types nothing, as on the other platforms: Alt+Esc must not end the
+        // program. Answered here, DefWindowProc does not beep for a missing menu.
+        return true;
+      case WM_CHAR: {
         Event e;
         e.Kind = EventKind::KeyPress;
         // The window is an ANSI one: the character arrives in the program's 8-bit code page.
         e.Char = static_cast<std::uint8_t>(wParam & 0xFF);
         e.Shift = KeyboardShift();
         Push(e);
-        return true;  // WM_SYSCHAR through DefWindowProc would beep for a missing menu
+        return true;
       }
       case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU) return true;
@@ -262,6 +269,10 @@ class Win32Platform final : public Platform {
       case WM_ACTIVATE:
         SetFocused(LOWORD(wParam) != WA_INACTIVE);
         return false;  // DefWindowProc gives the window the keyboard focus
+      case WM_TIMER:
+        if (wParam != kSettleTimer) return false;
+        if (!confinement_.Settle(InFront(), GetTickCount())) KillTimer(hwnd, kSettleTimer);
+        return true;
       case WM_SETFOCUS:
         SetFocused(true);
         return true;
@@ -407,10 +418,17 @@ class Win32Platform final : public Platform {
     Push(e);
   }
 
+  bool InFront() const { return focused_ && window_ && GetForegroundWindow() == window_; }
+
   void SetFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    if (focused) confinement_.Activated(GetTickCount());
+    if (focused) {
+      confinement_.Activated(GetTickCount());
+      // Wine's late releases come from other threads while this one waits for messages: set the
+      // confinement again now and then while the activation settles, without waiting for them.
+      SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
+    }
     Push(Event{.Kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
   }
 

@@ -10,46 +10,58 @@ bool CoversScreen(const RECT& r) {
          r.bottom >= top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
 }
 
-}  // namespace
-
-Win32PointerConfinement::~Win32PointerConfinement() {
-  if (desktop_) CloseHandle(desktop_);
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void Win32PointerConfinement::Note() {
-  RECT clip;
-  if (!GetClipCursor(&clip)) return;
+}  // namespace
+
+void Win32PointerConfinement::Take(const RECT& clip) {
   wanted_ = !CoversScreen(clip);
   if (wanted_) area_ = clip;
 }
 
-void Win32PointerConfinement::Activated(DWORD now) {
-  activatedAt_ = now;
-  settling_ = true;
-  if (!wanted_) return;
-  // Wine's desktop thread drops the grab in answer to the foreground change and then waits for
-  // messages again: waiting for its process to be idle lets the confinement set below come after.
-  // On Windows the desktop's process cannot be opened and there is nothing to wait for.
-  if (!desktopOpened_) {
-    desktopOpened_ = true;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(GetDesktopWindow(), &pid);
-    if (pid && pid != GetCurrentProcessId()) {
-      desktop_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
-    }
-  }
-  if (desktop_) WaitForInputIdle(desktop_, 500);
-  Apply();
+void Win32PointerConfinement::Note() {
+  RECT clip;
+  if (GetClipCursor(&clip)) Take(clip);
 }
 
-void Win32PointerConfinement::BeforeEvent(DWORD now) {
+void Win32PointerConfinement::Activated(DWORD now) {
+  ++activations_;
+  activatedAt_ = now;
+  settling_ = true;
+  if (wanted_) Apply();
+}
+
+bool Win32PointerConfinement::Settle(bool inFront, DWORD now) {
+  if (!settling_ || now - activatedAt_ >= kSettleMs) {
+    settling_ = false;
+    return false;
+  }
+  if (inFront && wanted_) Apply();
+  return true;
+}
+
+void Win32PointerConfinement::HandOver(bool inFront) {
+  handedOver_ = GetClipCursor(&clipThen_);
+  inFrontThen_ = inFront;
+  activationsThen_ = activations_;
+}
+
+void Win32PointerConfinement::ProgramRan(bool inFront, DWORD now) {
   if (settling_ && now - activatedAt_ >= kSettleMs) settling_ = false;
-  if (settling_) {
-    // A release now is Wine's, and a lost X grab does not show in GetClipCursor: set it again.
-    if (wanted_) Apply();
+  RECT clip;
+  const bool known = GetClipCursor(&clip);
+  // While an activation settles a change is taken for Wine's: the program ends on its releases,
+  // so none of its own comes that early but on its way out, after which nothing is set again.
+  if (known && handedOver_ && !settling_ && inFront && inFrontThen_ &&
+      activations_ == activationsThen_ && !Same(clip, clipThen_)) {
+    Take(clip);
     return;
   }
-  Note();
+  if (!inFront || !wanted_) return;
+  // While settling, a lost X grab does not show in GetClipCursor: set it again regardless.
+  if (settling_ || !known || !Same(clip, area_)) Apply();
 }
 
 void Win32PointerConfinement::Apply() {

@@ -1,12 +1,17 @@
-// Keeps the program's pointer confinement across foreground changes.
+// Keeps the program's pointer confinement for the whole run, whatever releases it.
 //
 // The program confines the pointer with ClipCursor itself and expects the confinement to hold
-// until it releases it. Wine releases it whenever the foreground moves to another thread, the first
-// showing of the window included: its server at once, then its desktop thread, some milliseconds
-// later and sometimes more than once, the X pointer grab and even the confinement set again in
-// between. So the backend notes the confinement while its window is in front, sets it again when
-// the window is activated, and keeps setting it at every event for a short while afterwards; a
-// release seen outside that while is the program's and is kept.
+// until it releases it on its way out. Windows drops it at Ctrl+Alt+Del, at a lock screen and
+// whenever another program calls ClipCursor; Wine drops it whenever the foreground moves to
+// another thread, the first showing of the window included: its server at once, then its desktop
+// thread, some milliseconds later and sometimes more than once, the X pointer grab and even the
+// confinement set again in between.
+//
+// So the backend tells the program's own changes from the others': what changes while the
+// program's code runs (between the backend handing over an event and being called again), with
+// the window in front throughout, is the program's. Every other release is undone: each time the
+// window is activated, at every event while it is in front, and now and then (a timer, never a
+// wait) while an activation settles. A release by the program is kept: that is how it ends.
 #pragma once
 
 #include <windows.h>
@@ -15,28 +20,37 @@ namespace vcl {
 
 class Win32PointerConfinement {
  public:
-  // How long after an activation Wine's late releases are undone.
+  // How long after an activation Wine's late releases are undone without being seen.
   static constexpr DWORD kSettleMs = 1500;
-
-  ~Win32PointerConfinement();
+  // How often the confinement is set again meanwhile.
+  static constexpr UINT kSettleStepMs = 50;
 
   // Takes the confinement in force as the program's (before the first showing, or after a call
   // through the seam).
   void Note();
-  // The window came to the front at `now` (GetTickCount): set the noted confinement again.
+  // The window came to the front at `now` (GetTickCount): set the program's confinement again.
   void Activated(DWORD now);
-  // An event is about to be handled while the window is in front.
-  void BeforeEvent(DWORD now);
+  // A step of the settling after an activation; false once it is over.
+  bool Settle(bool inFront, DWORD now);
+  // The backend hands over to the program's code, with an event or with none.
+  void HandOver(bool inFront);
+  // The backend is called again: the program's code has run since HandOver.
+  void ProgramRan(bool inFront, DWORD now);
 
  private:
+  void Take(const RECT& clip);
   void Apply();
 
   bool wanted_ = false;
   RECT area_{};
   DWORD activatedAt_ = 0;
   bool settling_ = false;
-  bool desktopOpened_ = false;
-  HANDLE desktop_ = nullptr;
+  unsigned activations_ = 0;
+  // The state when the program's code last got control.
+  bool handedOver_ = false;
+  bool inFrontThen_ = false;
+  unsigned activationsThen_ = 0;
+  RECT clipThen_{};
 };
 
 }  // namespace vcl
