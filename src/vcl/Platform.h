@@ -60,6 +60,11 @@ class Platform {
   virtual void SetIcon(std::int32_t /*width*/, std::int32_t /*height*/,
                        std::span<const std::uint32_t> /*pixels*/) {}
 
+  // Makes this start the one that plays: one per display or session. Returns false when another
+  // start already plays, which the backend has brought to the front; this one should then end
+  // without touching the window system further.
+  virtual bool ClaimSingleInstance() { return true; }
+
   // Blocks the calling thread; the program's Sleep on platforms that lack one.
   virtual void Pause(std::uint32_t milliseconds);
 };

@@ -241,15 +241,16 @@ class PointerAndClose(unittest.TestCase):
                     self.assertTrue(0 <= px < 400 and 0 <= py < 300, (move, px, py))
                 self.assertEqual(x.run(tool("E2E_X11_PROBE"), "cursor").strip(), "hidden")
 
-                # SDL drops every pointer grab when its window loses or gains the focus.
+                # SDL drops every pointer grab when its window loses or gains the focus; a focus
+                # fallen to no window comes back to the window at once.
+                mark = echo.mark()
                 x.run(tool("E2E_X11_PROBE"), "focus", "none")
-                echo.out.wait_for(lambda l: l == "FocusLost", 5, "the focus leaving")
+                wait_until(lambda: [k for k, _ in echo.events_after(mark)
+                                    if k.startswith("Focus")][-2:] == ["FocusLost", "FocusGained"],
+                           5, "the focus leaving and coming back")
+                self.assertEqual(int(x.xdotool("getwindowfocus")), window)
                 x.xdotool("mousemove", 900, 700)
                 self.assertEqual(x.pointer(), (399, 299))
-                mark = echo.mark()
-                x.run(tool("E2E_X11_PROBE"), "focus", str(window))
-                wait_until(lambda: "FocusGained" in [k for k, _ in echo.events_after(mark)], 5,
-                           "the focus coming back")
                 x.xdotool("mousemove", 1000, 20)
                 self.assertEqual(x.pointer(), (399, 20))
 
