@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "vcl/Events.h"
 #include "vcl/Types.h"
@@ -71,6 +72,10 @@ class Platform {
 
 // The backend the program is linked with, made on first use.
 Platform& DefaultPlatform();
+
+// Tells the user why the program cannot go on: `line` on stderr, and where nobody sees a window
+// program's stderr (Windows), in a message box too.
+void ReportFailure(const std::string& line);
 
 // The platform the running application uses: DefaultPlatform() unless a test installed another.
 Platform& ActivePlatform();
