@@ -257,6 +257,8 @@ class PointerAndClose(unittest.TestCase):
                 x.run(tool("E2E_X11_PROBE"), "close", str(window))
                 code, _ = x.wait_exit(echo.process, 10)
                 self.assertEqual(code, 0)
+                # The reader thread may still be on its way to the last line.
+                echo.out.wait_for(lambda l: l == "CloseRequest", 5, "the close request echoed")
                 self.assertEqual(echo.out.snapshot()[-1], "CloseRequest")
                 self.assertTrue(x.pointer_moves_freely())
 
@@ -267,6 +269,8 @@ class PointerAndClose(unittest.TestCase):
                 echo.process.send_signal(sig)
                 code, _ = x.wait_exit(echo.process, 10)
                 self.assertEqual(code, 0)
+                # The reader thread may still be on its way to the last line.
+                echo.out.wait_for(lambda l: l == "CloseRequest", 5, "the close request echoed")
                 self.assertEqual(echo.out.snapshot()[-1], "CloseRequest")
                 self.assertTrue(x.pointer_moves_freely())
 
