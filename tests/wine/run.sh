@@ -244,6 +244,19 @@ end_to_end() {  # end_to_end WIDTH HEIGHT, on a fresh screen of that size
   # Alt's own key sound, cut off at once by the farewell sound, may not have opened a stream.
   new_stream
 
+  # A second start hands over to the one playing and ends, leaving the pointer alone (on the
+  # first screen only: it depends on no screen size).
+  if [ "$width $height" = "${sizes[0]}" ]; then
+    before=$(pointer)
+    start=$(now)
+    timeout 60 wine "$kelpo" >"$work/second.log" 2>&1
+    status=$?
+    check "a second start exits with code 0 (status $status, $(since "$start") s)" test $status -eq 0
+    check "and leaves the pointer where it was" pointer_is $before
+    xdotool mousemove 900 700
+    check_within "the first still holds the pointer" 2 pointer_is 399 299
+  fi
+
   check "the program is still running" running
   start=$(now)
   xdotool key Escape

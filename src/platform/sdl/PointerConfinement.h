@@ -37,11 +37,19 @@ class PointerConfinement {
   // has ended: the X server sends crossing events when a grab is released. SDL releases every grab
   // when its window's focus changes, at times twice in a row with one window event between.
   static bool ReportsRelease(const SDL_Event& event);
+  // Puts those reports in SDL's queue, where they wake the event loop, in front of the event
+  // filter in place (which may keep the X events out of the queue).
+  void QueueReleaseReports();
 
  private:
   _XDisplay* display_;
+  static int Filter(void* self, SDL_Event* event);
+
   unsigned long window_ = 0;  // the InputOnly window the pointer is held in
   bool active_ = false;
+  int (*nextFilter_)(void*, SDL_Event*) = nullptr;
+  void* nextFilterData_ = nullptr;
+  bool filtering_ = false;
 };
 
 }  // namespace sdlbackend

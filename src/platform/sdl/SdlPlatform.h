@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sdl/KeyboardFocus.h"
 #include "platform/sdl/PointerConfinement.h"
+#include "platform/sdl/SingleInstance.h"
 #include "platform/sdl/XFullScreen.h"
 #include "platform/sdl/XMonitors.h"
 #include "vcl/Platform.h"
@@ -37,6 +39,7 @@ class SdlPlatform final : public vcl::Platform {
   vcl::TPoint PointerPosition() override;
   void SetIcon(std::int32_t width, std::int32_t height,
                std::span<const std::uint32_t> pixels) override;
+  bool ClaimSingleInstance() override;
 
  private:
   // Turns one SDL event into the framework's events, appended to pending_.
@@ -62,6 +65,8 @@ class SdlPlatform final : public vcl::Platform {
   std::optional<XMonitor> monitor_;  // on X11: the primary monitor, the framework's screen
   std::unique_ptr<XFullScreen> fullScreen_;
   bool wantsFullScreen_ = false;  // the window covers the whole screen
+  std::unique_ptr<KeyboardFocus> focus_;
+  std::unique_ptr<SingleInstance> instance_;
   bool visible_ = false;
   bool traceFirstFrame_ = false;
 };

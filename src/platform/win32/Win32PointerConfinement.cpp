@@ -16,6 +16,17 @@ bool Same(const RECT& a, const RECT& b) {
 
 }  // namespace
 
+void ReleaseConfinementInForce() {
+  RECT clip;
+  if (GetClipCursor(&clip) && !CoversScreen(clip)) ClipCursor(nullptr);
+}
+
+Win32PointerConfinement::~Win32PointerConfinement() {
+  // The program confined the pointer at some point: whatever road it leaves by, the pointer must
+  // not stay trapped in a corner with no window over it.
+  if (wanted_) ReleaseConfinementInForce();
+}
+
 void Win32PointerConfinement::Take(const RECT& clip) {
   wanted_ = !CoversScreen(clip);
   if (wanted_) area_ = clip;

@@ -18,12 +18,18 @@
 
 namespace vcl {
 
+// Frees the pointer if a confinement is in force: for the roads out of the program that skip the
+// toy's own release (a failure, the end of the process).
+void ReleaseConfinementInForce();
+
 class Win32PointerConfinement {
  public:
   // How long after an activation Wine's late releases are undone without being seen.
   static constexpr DWORD kSettleMs = 1500;
   // How often the confinement is set again meanwhile.
   static constexpr UINT kSettleStepMs = 50;
+
+  ~Win32PointerConfinement();
 
   // Takes the confinement in force as the program's (before the first showing, or after a call
   // through the seam).
