@@ -36,8 +36,11 @@ std::unique_ptr<XServerPaint> XServerPaint::ForWindow(SDL_Window* window) {
   const Window xwindow = info.info.x11.window;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) return nullptr;
-  // A colour-mapped visual would need a colour allocated for every new colour: not worth it.
-  if (attributes.visual->c_class != TrueColor) return nullptr;
+  // The pixel values go by the visual's masks, as the values SDL puts do. Xvfb's default 24-bit
+  // visual is DirectColor with an identity colour map; a colour-mapped visual (PseudoColor and
+  // the like) would need a colour allocated for every new colour: left to the surface.
+  const int visualClass = attributes.visual->c_class;
+  if (visualClass != TrueColor && visualClass != DirectColor) return nullptr;
   const ChannelMasks masks{attributes.visual->red_mask, attributes.visual->green_mask,
                            attributes.visual->blue_mask};
   return std::make_unique<XServerPaint>(display, xwindow, masks);

@@ -18,7 +18,7 @@ struct SDL_Window;
 
 namespace sdlbackend {
 
-// The masks of a true-colour visual: where red, green and blue sit in a pixel value.
+// The masks of a true- or direct-colour visual: where red, green and blue sit in a pixel value.
 struct ChannelMasks {
   unsigned long Red = 0;
   unsigned long Green = 0;
@@ -31,8 +31,8 @@ unsigned long PixelValueFor(vcl::Pixel color, const ChannelMasks& masks);
 
 class XServerPaint {
  public:
-  // For a window on X11 with a true-colour visual; nothing otherwise (other video drivers, or a
-  // colour-mapped screen, where the caller composes solid areas into the surface instead).
+  // For a window on X11 with a true- or direct-colour visual; nothing otherwise (other video
+  // drivers, or a colour-mapped screen, where the caller composes solid areas into the surface).
   static std::unique_ptr<XServerPaint> ForWindow(SDL_Window* window);
 
   XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks);
