@@ -1,8 +1,9 @@
 // The program entry: builds the play window from its stored description and runs it.
-#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "toy/kelpo.h"
+#include "vcl/Platform.h"
 
 int main() {
   try {
@@ -11,7 +12,7 @@ int main() {
     vcl::Application->Run();
   } catch (const std::exception& e) {
     // A missing display or damaged built-in media: say what is wrong and end with a failure.
-    std::fprintf(stderr, "kelpo: %s\n", e.what());
+    vcl::ReportFailure(std::string("kelpo: ") + e.what());
     return 1;
   }
   return 0;
