@@ -76,9 +76,10 @@ class Screens(unittest.TestCase):
                 x.start_desktop(programs).save_png(f"{x.workdir}/desktop.png")
                 toy = Toy(x)
                 # The whole screen is the window's colour but for the cat: no panel shows.
-                shot = toy.wait_first_showing()
-                shot.save_png(f"{x.workdir}/covered.png")
-                self.assertEqual(place_of(shot, CAT, MAROON), (399 - GRAB, 299 - GRAB))
+                toy.wait_first_showing()
+                self.assertEqual(shown(x, CAT, "the cat under the pointer"),
+                                 (399 - GRAB, 299 - GRAB))
+                x.screenshot().save_png(f"{x.workdir}/covered.png")
                 for move in (["mousemove", 900, 700], ["mousemove", 10, 765]):
                     x.xdotool(*move)
                     self.assertTrue(inside_confinement(x.pointer()), (move, x.pointer()))
