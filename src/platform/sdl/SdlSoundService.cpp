@@ -23,7 +23,9 @@ constexpr Uint16 kDeviceFrames = 512;
 
 }  // namespace
 
-SdlSoundService::SdlSoundService() { loader_ = std::thread([this] { Load(); }); }
+SdlSoundService::SdlSoundService() {
+  loader_ = std::thread([this] { Load(); });
+}
 
 SdlSoundService::~SdlSoundService() {
   if (loader_.joinable()) loader_.join();
