@@ -34,6 +34,11 @@ if(WIN32)
   set(CPACK_NSIS_MUI_UNIICON ${KELPO_ASSETS_DIR}/MAINICON.ico)
   set(CPACK_NSIS_MODIFY_PATH OFF)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+  # A 64-bit installer for the 64-bit program: it needs no 32-bit layer (WoW64) and writes the
+  # 64-bit registry and Program Files directly.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  # kelpo.exe is linked stripped; stripping it again would only rewrite its headers.
+  set(CPACK_STRIP_FILES OFF)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

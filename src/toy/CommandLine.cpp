@@ -21,11 +21,10 @@ constexpr const char kHelp[] =
     "\n"
     "Any other argument is ignored.\n";
 
-constexpr const char kVersion[] =
-    "kelpo " KELPO_VERSION
-    "\n"
-    "Copyright (c) 2026 the kelpo developers\n"
-    "Free software under the MIT License: see the LICENSE file.\n";
+constexpr const char kVersion[] = "kelpo " KELPO_VERSION
+                                  "\n"
+                                  "Copyright (c) 2026 the kelpo developers\n"
+                                  "Free software under the MIT License: see the LICENSE file.\n";
 
 }  // namespace
 
