@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 set_name=${1:-full}
 
 missing_from() {
-  grep -v '^\s*#' "$@" | awk 'NF {print $1}' | sort -u | while read -r p; do
+  grep -hv '^\s*#' "$@" | awk 'NF {print $1}' | sort -u | while read -r p; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
   done
 }
