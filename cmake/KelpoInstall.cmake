@@ -16,7 +16,8 @@ set(kelpo_data ${PROJECT_SOURCE_DIR}/data)
 install(FILES ${kelpo_data}/${KELPO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# Where the metainfo's screenshot is published (data/screenshot.png is its source).
+# Where the metainfo's screenshot is published: data/screenshot.png, the play screen at 1280 x 720.
+# The project has no web site yet; set this to the address where that file is served.
 set(KELPO_SCREENSHOT_URL "https://example.org/kelpo/screenshot.png" CACHE STRING
     "Web address of the screenshot named in the AppStream metainfo")
 configure_file(${kelpo_data}/${KELPO_APP_ID}.metainfo.xml.in
