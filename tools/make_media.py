@@ -20,7 +20,7 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from mediagen import form, keysounds, pictures, riff, synth, voices  # noqa: E402
+from mediagen import form, keysounds, loudness, pictures, riff, voices  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -35,36 +35,75 @@ CAT_GROUND = (255, 41, 24)
 CAT_GROUND_INDEX = 128
 CAT_GROUND_PIXELS = 19278
 
+# Every sound is brought to this loudness (mediagen/loudness.py), well under the loudest the
+# 8-bit files could carry: even from key to key, and no sound that blasts.
+LEVEL_DB = -14.0
+# Peaks are limited to these: just under full scale for 8-bit PCM, lower before the MPEG
+# encoder, whose decoded waves overshoot the input's peaks.
+PCM_CEILING = 0.95
+MPEG_CEILING = 0.85
+
 
 def write(out, name, data):
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
 
 
+def pcm8(floats):
+    """What the 8-bit file will play: the floats rounded to unsigned bytes and read back."""
+    return riff.from_unsigned8(riff.to_unsigned8(floats))
+
+
+def level_report(played, rate, gain_db, floats, unlimited_peak):
+    limited = max(0.0, unlimited_peak - loudness.peak_db(floats))
+    return (f"{loudness.level(played, rate):.2f} dB, peak {loudness.peak_db(played):.2f} dBFS, "
+            f"gain {gain_db:+.1f} dB" + (f", peaks limited by {limited:.1f} dB" if limited > 0.05
+                                         else ""))
+
+
+def level_pcm(signal, rate):
+    """Brings an 8-bit sound to the common level; returns its bytes and a line for the log."""
+    floats, played, gain_db = loudness.match_level(signal, rate, LEVEL_DB, PCM_CEILING, pcm8)
+    unlimited = loudness.peak_db(signal) + gain_db
+    return riff.to_unsigned8(floats), level_report(played, rate, gain_db, floats, unlimited)
+
+
 def make_sounds(out, work, log):
     for name, what, make, n in keysounds.KEY_SOUNDS:
-        signal = synth.normalize(make(n), 0.85)
+        signal = make(n)
         if len(signal) != n:
             raise RuntimeError(f"{name}: {len(signal)} samples instead of {n}")
-        write(out, f"{name}.wav", riff.pcm8_wave(riff.to_unsigned8(signal), KEY_RATE, 18))
-        log(f"{name}: {what}")
+        samples, report = level_pcm(signal, KEY_RATE)
+        write(out, f"{name}.wav", riff.pcm8_wave(samples, KEY_RATE, 18))
+        log(f"{name}: {what}; {report}")
 
-    tchau = voices.farewell(32071, KEY_RATE, work)
-    write(out, "IDR_WAVE_TCHA.wav", riff.pcm8_wave(riff.to_unsigned8(tchau), KEY_RATE, 18))
-    log("IDR_WAVE_TCHA: a cheerful spoken \"tchau!\"")
+    samples, report = level_pcm(voices.farewell(32071, KEY_RATE, work), KEY_RATE)
+    write(out, "IDR_WAVE_TCHA.wav", riff.pcm8_wave(samples, KEY_RATE, 18))
+    log(f"IDR_WAVE_TCHA: a cheerful spoken \"tchau!\"; {report}")
 
-    meow = voices.meow(17916, VOICE_RATE)
-    write(out, "IDR_WAVE_GATO.wav", riff.pcm8_wave(riff.to_unsigned8(meow), VOICE_RATE, 16))
-    log("IDR_WAVE_GATO: a kitten's meow")
+    samples, report = level_pcm(voices.meow(17916, VOICE_RATE), VOICE_RATE)
+    write(out, "IDR_WAVE_GATO.wav", riff.pcm8_wave(samples, VOICE_RATE, 16))
+    log(f"IDR_WAVE_GATO: a kitten's meow; {report}")
 
-    # 15 frames of 576 samples; the bark and its silence must outlast LAME's start-up delay.
+    # 15 frames of 576 samples; the bark and its silence must outlast LAME's start-up delay. The
+    # level is measured on LAME's decoding of the frames, since the encoder's low-pass takes
+    # some of the sound's top away.
     bark = voices.bark(int(0.8 * VOICE_RATE), VOICE_RATE)
-    stream = voices.bark_mpeg(bark, VOICE_RATE, work, 15)
+    encoded = {}
+
+    def through_mpeg(floats):
+        encoded["stream"] = voices.bark_mpeg(floats, VOICE_RATE, work, 15)
+        return voices.decode_mpeg(encoded["stream"], work)
+
+    floats, played, gain_db = loudness.match_level(bark, VOICE_RATE, LEVEL_DB, MPEG_CEILING,
+                                                   through_mpeg)
+    stream = encoded["stream"]
     write(out, "IDR_WAVE_CAO.wav",
           riff.mpeg_layer3_wave(stream, declared_length=len(stream) - 1, rate=VOICE_RATE,
                                 bytes_per_second=2500, fact_samples=8710, block_size=260,
                                 frames_per_block=2, codec_delay=1393))
-    log("IDR_WAVE_CAO: a dog's double bark, au-au")
+    report = level_report(played, VOICE_RATE, gain_db, floats, loudness.peak_db(bark) + gain_db)
+    log(f"IDR_WAVE_CAO: a dog's double bark, au-au; {report}")
 
 
 def make_pictures(out, preview, log):

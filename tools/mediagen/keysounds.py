@@ -142,11 +142,14 @@ def pluck(n):
 
 
 def squeak(n):
-    # A rubber-duck squeak: a buzzy tone that jumps up and settles.
+    # A rubber-duck squeak: a buzzy tone that jumps up and settles, loudest in the first squeeze.
+    # That accent also lifts the peaks over the near-square body, so the squeak at the common
+    # level still peaks above a quarter of full scale.
     f = s.lerp_points([(0.0, 1100.0), (0.03, 1550.0), (0.17, 1350.0)])
     tone = s.oscillator(lambda t: f(t) * (1.0 + 0.03 * math.sin(s.TAU * 40.0 * t)), n, RATE,
                         "square")
-    return s.apply(tone, s.envelope(n, RATE, 0.008, 3.0, 0.04))
+    accent = [1.0 + 0.5 * math.exp(-i / (0.025 * RATE)) for i in range(n)]
+    return s.apply(s.apply(tone, accent), s.envelope(n, RATE, 0.008, 3.0, 0.04))
 
 
 def cuckoo(n):

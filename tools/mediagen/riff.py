@@ -8,6 +8,11 @@ def to_unsigned8(signal):
     return bytes(max(0, min(255, int(round(128.0 + 127.0 * v)))) for v in signal)
 
 
+def from_unsigned8(samples):
+    """What a player hears of unsigned 8-bit samples, as floats: (byte - 128) / 128."""
+    return [(b - 128) / 128.0 for b in samples]
+
+
 def _chunk(tag, body):
     # An odd-length chunk is followed by one zero byte so the next chunk starts on an even offset;
     # the size field keeps the real length.

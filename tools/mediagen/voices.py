@@ -68,6 +68,16 @@ def bark(n, rate):
     return s.normalize(out, 0.95)
 
 
+def decode_mpeg(stream, workdir):
+    """LAME's own decoding of a raw MPEG audio stream, as floats, for measuring how it sounds."""
+    mp3 = os.path.join(workdir, "measure.mp3")
+    decoded = os.path.join(workdir, "measure.wav")
+    with open(mp3, "wb") as f:
+        f.write(stream)
+    run(["lame", "--quiet", "--decode", mp3, decoded])
+    return _read_mono16(decoded)[0]
+
+
 def _mpeg_frames(stream):
     """Splits a raw MPEG audio stream into its frames, checking each header on the way."""
     frames = []
