@@ -84,6 +84,7 @@ class Parser {
   ObjectDescription ParseObject(int depth) {
     if (depth > kMaxDepth) Fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
     ObjectDescription o;
+    o.Line = line_;
     SkipSpace();
     o.Name = Word();
     if (o.Name.empty()) Fail("\"object\" without a name");
@@ -112,11 +113,12 @@ class Parser {
         continue;
       }
       if (o.Find(word)) Fail("property " + word + " of " + o.Name + " is given twice");
+      const int line = line_;
       SkipSpace();
       if (AtEnd() || Peek() != '=') Fail("expected '=' after property " + word);
       ++pos_;
       SkipSpace();
-      o.Properties.push_back({word, ParseValue(word)});
+      o.Properties.push_back({word, ParseValue(word), line});
       ExpectLineEnd("the value of " + word);
     }
   }

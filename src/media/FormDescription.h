@@ -37,6 +37,7 @@ using PropertyValue =
 struct Property {
   std::string Name;  // dotted names such as "Font.Height" are kept whole
   PropertyValue Value;
+  int Line = 0;  // where the property starts, for messages about its value
 };
 
 struct ObjectDescription {
@@ -44,6 +45,7 @@ struct ObjectDescription {
   std::string ClassName;
   std::vector<Property> Properties;
   std::vector<ObjectDescription> Children;
+  int Line = 0;  // of its "object" line
 
   const Property* Find(std::string_view name) const {
     for (const auto& p : Properties)

@@ -1,9 +1,10 @@
 // The program entry: builds the play window from its stored description and runs it.
-#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "toy/CommandLine.h"
 #include "toy/kelpo.h"
+#include "vcl/Platform.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer without a display; nothing else on the command line counts.
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     vcl::Application->Run();
   } catch (const std::exception& e) {
     // A missing display or damaged built-in media: say what is wrong and end with a failure.
-    std::fprintf(stderr, "kelpo: %s\n", e.what());
+    vcl::ReportFailure(std::string("kelpo: ") + e.what());
     return 1;
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "vcl/Application.h"
 
+#include <cstdlib>
+
 #include "media/IconImage.h"
 #include "media/Resources.h"
 #include "vcl/Platform.h"
@@ -23,7 +25,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   // Brings the backend up before any form needs it, so that a missing display shows here.
-  ActivePlatform();
+  // A second start while one plays hands over to that one and ends here, before any window or
+  // pointer call: the program's exit code is 0, as for an ordinary end.
+  if (!ActivePlatform().ClaimSingleInstance()) std::exit(0);
   if (const auto image = media::LookupResource("MAINICON", media::ResourceType::Icon))
     icon_ = std::make_unique<media::IconImage>(media::ReadIconImage(*image));
 }

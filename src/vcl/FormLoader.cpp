@@ -12,14 +12,42 @@
 namespace vcl {
 namespace {
 
+// The ranges a number of the description has to lie in. Windows keeps window positions and sizes
+// within 16 bits; inside these, every sum and product the framework forms (a right edge, a
+// picture's place, an area) stays far inside 32 bits.
+constexpr std::int64_t kMinCoordinate = -32768;
+constexpr std::int64_t kMaxCoordinate = 32767;
+constexpr std::int64_t kMaxSize = 32767;
+constexpr std::int64_t kMaxColor = 0xFFFFFF;  // 0x00BBGGRR: the framework draws no system colour
+
 [[noreturn]] void Fail(const media::ObjectDescription& object, const media::Property& property,
                        const std::string& what) {
-  throw media::MediaError("window description: " + object.Name + "." + property.Name + ": " + what);
+  throw media::MediaError("window description line " + std::to_string(property.Line) + ": " +
+                          object.Name + "." + property.Name + ": " + what);
 }
 
 std::int64_t Integer(const media::ObjectDescription& o, const media::Property& p) {
   if (const auto* v = std::get_if<std::int64_t>(&p.Value)) return *v;
   Fail(o, p, "expected an integer");
+}
+
+int IntegerIn(const media::ObjectDescription& o, const media::Property& p, std::int64_t least,
+              std::int64_t most) {
+  const std::int64_t v = Integer(o, p);
+  if (v < least || v > most) {
+    Fail(o, p,
+         std::to_string(v) + " is out of range (" + std::to_string(least) + " to " +
+             std::to_string(most) + ")");
+  }
+  return static_cast<int>(v);
+}
+
+int Coordinate(const media::ObjectDescription& o, const media::Property& p) {
+  return IntegerIn(o, p, kMinCoordinate, kMaxCoordinate);
+}
+
+int Size(const media::ObjectDescription& o, const media::Property& p) {
+  return IntegerIn(o, p, 0, kMaxSize);
 }
 
 const std::string& Ident(const media::ObjectDescription& o, const media::Property& p) {
@@ -35,7 +63,7 @@ bool Boolean(const media::ObjectDescription& o, const media::Property& p) {
 }
 
 TColor Color(const media::ObjectDescription& o, const media::Property& p) {
-  if (const auto* v = std::get_if<std::int64_t>(&p.Value)) return static_cast<TColor>(*v);
+  if (std::holds_alternative<std::int64_t>(p.Value)) return IntegerIn(o, p, 0, kMaxColor);
   static const std::pair<const char*, TColor> kNames[] = {
       {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
       {"clNavy", 0x800000},  {"clRed", 0x0000FF},    {"clWhite", 0xFFFFFF},
@@ -63,13 +91,13 @@ bool ApplyControlProperty(TControl& c, const media::ObjectDescription& o, const 
                           const PublishedTable& published) {
   const std::string& n = p.Name;
   if (n == "Left") {
-    c.SetLeft(static_cast<int>(Integer(o, p)));
+    c.SetLeft(Coordinate(o, p));
   } else if (n == "Top") {
-    c.SetTop(static_cast<int>(Integer(o, p)));
+    c.SetTop(Coordinate(o, p));
   } else if (n == "Width") {
-    c.SetWidth(static_cast<int>(Integer(o, p)));
+    c.SetWidth(Size(o, p));
   } else if (n == "Height") {
-    c.SetHeight(static_cast<int>(Integer(o, p)));
+    c.SetHeight(Size(o, p));
   } else if (n == "Visible") {
     c.SetVisible(Boolean(o, p));
   } else if (n == "OnMouseDown") {
@@ -114,9 +142,9 @@ void ApplyForm(TForm& form, const media::ObjectDescription& o, const PublishedTa
     if (n.starts_with("OnMouse")) Fail(o, p, "the form takes no mouse handlers");
     if (ApplyControlProperty(form, o, p, published)) continue;
     if (n == "ClientWidth") {
-      form.SetClientWidth(static_cast<int>(Integer(o, p)));
+      form.SetClientWidth(Size(o, p));
     } else if (n == "ClientHeight") {
-      form.SetClientHeight(static_cast<int>(Integer(o, p)));
+      form.SetClientHeight(Size(o, p));
     } else if (n == "Color") {
       form.SetColor(Color(o, p));
     } else if (n == "KeyPreview") {
@@ -146,7 +174,7 @@ void ApplyForm(TForm& form, const media::ObjectDescription& o, const PublishedTa
       else
         Fail(o, p, "unknown window state " + s);
     } else if (n == "Font.Height") {
-      form.FontHeight = static_cast<int>(Integer(o, p));
+      form.FontHeight = IntegerIn(o, p, kMinCoordinate, kMaxCoordinate);
     } else if (n == "Font.Name") {
       const auto* s = std::get_if<std::string>(&p.Value);
       if (!s) Fail(o, p, "expected a string");
@@ -178,15 +206,15 @@ void LoadForm(TForm& form, const media::ObjectDescription& description,
   for (const auto& child : description.Children) {
     TControl* control = form.CreateChild(child.ClassName);
     if (!control)
-      throw media::MediaError("window description: " + child.Name + ": unknown class " +
-                              child.ClassName);
+      throw media::MediaError("window description line " + std::to_string(child.Line) + ": " +
+                              child.Name + ": unknown class " + child.ClassName);
     control->SetName(child.Name);
     if (auto* image = dynamic_cast<TImage*>(control)) ApplyImage(*image, child, published);
     for (const auto& field : published.Fields) {
       if (field.Name != child.Name) continue;
       if (!field.Bind(control))
-        throw media::MediaError("window description: " + child.Name + " is a " + child.ClassName +
-                                ", its field is not");
+        throw media::MediaError("window description line " + std::to_string(child.Line) + ": " +
+                                child.Name + " is a " + child.ClassName + ", its field is not");
     }
   }
 }

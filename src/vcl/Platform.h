@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "vcl/Events.h"
 #include "vcl/Types.h"
@@ -60,12 +61,21 @@ class Platform {
   virtual void SetIcon(std::int32_t /*width*/, std::int32_t /*height*/,
                        std::span<const std::uint32_t> /*pixels*/) {}
 
+  // Makes this start the one that plays: one per display or session. Returns false when another
+  // start already plays, which the backend has brought to the front; this one should then end
+  // without touching the window system further.
+  virtual bool ClaimSingleInstance() { return true; }
+
   // Blocks the calling thread; the program's Sleep on platforms that lack one.
   virtual void Pause(std::uint32_t milliseconds);
 };
 
 // The backend the program is linked with, made on first use.
 Platform& DefaultPlatform();
+
+// Tells the user why the program cannot go on: `line` on stderr, and where nobody sees a window
+// program's stderr (Windows), in a message box too.
+void ReportFailure(const std::string& line);
 
 // The platform the running application uses: DefaultPlatform() unless a test installed another.
 Platform& ActivePlatform();

@@ -241,21 +241,24 @@ class PointerAndClose(unittest.TestCase):
                     self.assertTrue(0 <= px < 400 and 0 <= py < 300, (move, px, py))
                 self.assertEqual(x.run(tool("E2E_X11_PROBE"), "cursor").strip(), "hidden")
 
-                # SDL drops every pointer grab when its window loses or gains the focus.
+                # SDL drops every pointer grab when its window loses or gains the focus; a focus
+                # fallen to no window comes back to the window at once.
+                mark = echo.mark()
                 x.run(tool("E2E_X11_PROBE"), "focus", "none")
-                echo.out.wait_for(lambda l: l == "FocusLost", 5, "the focus leaving")
+                wait_until(lambda: [k for k, _ in echo.events_after(mark)
+                                    if k.startswith("Focus")][-2:] == ["FocusLost", "FocusGained"],
+                           5, "the focus leaving and coming back")
+                self.assertEqual(int(x.xdotool("getwindowfocus")), window)
                 x.xdotool("mousemove", 900, 700)
                 self.assertEqual(x.pointer(), (399, 299))
-                mark = echo.mark()
-                x.run(tool("E2E_X11_PROBE"), "focus", str(window))
-                wait_until(lambda: "FocusGained" in [k for k, _ in echo.events_after(mark)], 5,
-                           "the focus coming back")
                 x.xdotool("mousemove", 1000, 20)
                 self.assertEqual(x.pointer(), (399, 20))
 
                 x.run(tool("E2E_X11_PROBE"), "close", str(window))
                 code, _ = x.wait_exit(echo.process, 10)
                 self.assertEqual(code, 0)
+                # The reader thread may still be on its way to the last line.
+                echo.out.wait_for(lambda l: l == "CloseRequest", 5, "the close request echoed")
                 self.assertEqual(echo.out.snapshot()[-1], "CloseRequest")
                 self.assertTrue(x.pointer_moves_freely())
 
@@ -266,6 +269,8 @@ class PointerAndClose(unittest.TestCase):
                 echo.process.send_signal(sig)
                 code, _ = x.wait_exit(echo.process, 10)
                 self.assertEqual(code, 0)
+                # The reader thread may still be on its way to the last line.
+                echo.out.wait_for(lambda l: l == "CloseRequest", 5, "the close request echoed")
                 self.assertEqual(echo.out.snapshot()[-1], "CloseRequest")
                 self.assertTrue(x.pointer_moves_freely())
 

@@ -118,14 +118,14 @@ def _default_signals():
 
 
 class XSession:
-    def __init__(self, width, height):
+    def __init__(self, width, height, depth=24):
         self.width, self.height = width, height
         self.workdir = tempfile.mkdtemp(prefix="kelpo-e2e-")
         self.processes = []
         read_end, write_end = os.pipe()
         with open(os.path.join(self.workdir, "xvfb.log"), "w") as log:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
                  "-noreset", "-nolisten", "tcp"],
                 pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
@@ -152,6 +152,8 @@ class XSession:
             p.wait()
             if p.stdout:
                 p.stdout.close()
+        if self.xvfb.poll() is None:
+            self.xvfb.send_signal(signal.SIGCONT)  # a test may have stopped it
         self.xvfb.terminate()
         try:
             self.xvfb.wait(timeout=10)

@@ -235,6 +235,18 @@ TEST(FormLoaderTest, RejectsDescriptionsThatDoNotFitTheForm) {
       {"object F: TF\n  object B: TButton\n  end\nend\n", "unknown class TButton"},
       {"object F: TF\n  object B: TImage\n    Picture.Data = {0102}\n  end\nend\n",
        "B.Picture.Data"},
+      // Numbers outside the range of the property they set, each named with its line.
+      {"object F: TF\n  Left = 2147483647\nend\n", "line 2: F.Left: 2147483647 is out of range"},
+      {"object F: TF\n  Top = -32769\nend\n", "line 2: F.Top: -32769 is out of range"},
+      {"object F: TF\n\n  ClientWidth = 4294967296\nend\n", "line 3: F.ClientWidth"},
+      {"object F: TF\n  ClientHeight = -1\nend\n", "F.ClientHeight: -1 is out of range"},
+      {"object F: TF\n  Color = 16777216\nend\n", "F.Color: 16777216 is out of range"},
+      {"object F: TF\n  Color = -2147483633\nend\n", "F.Color"},
+      {"object F: TF\n  Font.Height = 9999999999\nend\n", "F.Font.Height"},
+      {"object F: TF\n  object B: TImage\n    Width = 32768\n  end\nend\n",
+       "line 3: B.Width: 32768 is out of range (0 to 32767)"},
+      {"object F: TF\n  object B: TImage\n    Left = -9223372036854775808\n  end\nend\n", "B.Left"},
+      {"object F: TF\n  Left = 1\n  object B: TButton\n  end\nend\n", "line 3: B: unknown class"},
   };
   nullplatform::NullPlatform platform;
   SetActivePlatform(&platform);
@@ -250,6 +262,33 @@ TEST(FormLoaderTest, RejectsDescriptionsThatDoNotFitTheForm) {
           << e.what() << " for " << c.text;
     }
   }
+  SetActivePlatform(nullptr);
+}
+
+// The edges of every range are accepted, and nothing built from them overflows: a picture sized to
+// itself at the far corner ends past it, a form as wide as allowed gives its full client area.
+TEST(FormLoaderTest, AcceptsTheEdgesOfEveryRange) {
+  // A 2 x 1 picture: a 24-bit BMP wrapped as picture data (class name, length, then the file).
+  const std::string bmp =
+      "3E000000"
+      "424D3E0000000000000036000000280000000200000001000000010018000000000008000000000000000000"
+      "000000000000000000000000FF00FF000000";
+  const std::string text =
+      "object F: TF\n  Left = -32768\n  Top = 32767\n  ClientWidth = 32767\n"
+      "  ClientHeight = 0\n  Color = 16777215\n  Font.Height = -32768\n"
+      "  object B: TImage\n    Left = 32767\n    Top = 32767\n    Width = 32767\n"
+      "    Height = 32767\n    AutoSize = True\n    Picture.Data = {07544269746D6170" +
+      bmp + "}\n  end\nend\n";
+  nullplatform::NullPlatform platform;
+  SetActivePlatform(&platform);
+  TForm form(nullptr);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  LoadForm(form, media::ParseFormDescription({bytes, text.size()}), {});
+  EXPECT_EQ(form.BoundsRect(), (TRect{-32768, 32767, -1, 32767}));
+  EXPECT_EQ(form.Color(), 0xFFFFFF);
+  ASSERT_EQ(form.Controls().size(), 1u);
+  EXPECT_EQ(form.Controls()[0]->BoundsRect(), (TRect{32767, 32767, 32769, 32768}));
+  EXPECT_EQ(form.ClientToScreen({32767, 0}), (TPoint{-1, 32767}));
   SetActivePlatform(nullptr);
 }
 

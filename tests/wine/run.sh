@@ -205,6 +205,16 @@ else
   check_sound_starts "the key"
   check "the dog is still shown over the new colour" picture_shown "$dog_bmp"
 
+  # A second start hands over to the one playing and ends, leaving the pointer alone.
+  before=$(pointer)
+  start=$(now)
+  timeout 60 wine "$kelpo" >"$work/second.log" 2>&1
+  status=$?
+  check "a second start exits with code 0 (status $status, $(since "$start") s)" test $status -eq 0
+  check "and leaves the pointer where it was" pointer_is $before
+  xdotool mousemove 900 700
+  check_within "the first still holds the pointer" 2 pointer_is 399 299
+
   check "the program is still running" running
   start=$(now)
   xdotool key Escape

@@ -13,6 +13,8 @@
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/KeyTranslation.h"
+#include "platform/sdl/TerminationSignals.h"
+#include "platform/sdl/XConnectionLoss.h"
 
 namespace sdlbackend {
 namespace {
@@ -51,6 +53,23 @@ bool IsZeroRgbFormat(std::uint32_t format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+// What SDL could not do for the screen: the program ends with this rather than show a wrong one.
+[[noreturn]] void CannotDraw() {
+  throw std::runtime_error(std::string("cannot draw on this screen: ") + SDL_GetError());
+}
+
+// A screen whose surface is not 0x00RRGGBB is drawn through a conversion: try it once on one
+// pixel, so that a format SDL cannot convert to shows at the start.
+void RequireConversionTo(const SDL_Surface& surface) {
+  if (IsZeroRgbFormat(surface.format->format)) return;
+  const std::uint32_t source = 0;
+  std::uint32_t target = 0;  // room for one pixel of any format
+  if (SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB888, &source, 4, surface.format->format, &target,
+                        4) != 0) {
+    CannotDraw();
+  }
+}
+
 std::uint32_t ButtonMask(std::uint8_t button) {
   return SDL_BUTTON(button);
 }
@@ -84,6 +103,13 @@ SdlPlatform::SdlPlatform() {
   // Only the window systems, unless SDL_VIDEODRIVER says otherwise: the console's KMS driver would
   // take over the screen, and probing Wayland with no compositor prints errors of its own.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+  EndProgramOnLostDisplay();
+  // SDL's signal handlers come with its event subsystem; ours wrap them before the display is
+  // opened, which can hang on an X server that does not answer.
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  }
+  EndAtOnceOnTerminationSignals();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
@@ -93,6 +119,7 @@ SdlPlatform::SdlPlatform() {
 }
 
 SdlPlatform::~SdlPlatform() {
+  focus_.reset();
   grab_.reset();
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -112,13 +139,29 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
                              b.Height() > 0 ? b.Height() : 1, flags);
   if (!window_)
     throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  TakeCloseRoadOnTerminationSignals();
+  // SDL gives no window surface for some screens (8-bit pseudo-colour among them): say so now,
+  // before the pointer is confined, rather than play on a black window.
+  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) CannotDraw();
+  RequireConversionTo(*surface);
 
   grab_ = PointerConfinement::ForWindow(window_);
   if (hasConfinement_) ApplyConfinement();
+  focus_ = KeyboardFocus::ForWindow(window_);
+  if (instance_) instance_->Publish(window_);
 
   // The sounds are opened and decoded on a thread of their own while the window comes up, so
   // that the first sound is ready by the first showing without delaying the first frame.
   sound::DefaultSoundService();
+}
+
+bool SdlPlatform::ClaimSingleInstance() {
+  // Only on X: SDL's other drivers (the headless ones the tests ask for) have no display to share.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return true;
+  instance_ = SingleInstance::Claim();
+  return instance_ != nullptr;
 }
 
 void SdlPlatform::SetIcon(std::int32_t width, std::int32_t height,
@@ -147,6 +190,7 @@ void SdlPlatform::ShowWindow(bool visible) {
     SDL_HideWindow(window_);
   }
   visible_ = visible;
+  if (focus_) focus_->SetShown(visible);
   ReassertConfinement();
 }
 
@@ -301,7 +345,7 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
   if (!window_) return {};
   // SDL makes a new surface after a resize; asking each time returns the current one.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) return {};
+  if (!s) CannotDraw();
   if (s->pixels != prefaulted_) {
     PrefaultPages(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
     prefaulted_ = s->pixels;
@@ -316,7 +360,7 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
 void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
   if (!window_ || areas.empty()) return;
   SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) return;
+  if (!s) CannotDraw();
   const bool shadowed = !IsZeroRgbFormat(s->format->format);
   std::vector<SDL_Rect> rects;
   rects.reserve(areas.size());
@@ -327,15 +371,19 @@ void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
         shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h)) {
       auto* dst = static_cast<std::uint8_t*>(s->pixels) + r.Top * s->pitch +
                   r.Left * s->format->BytesPerPixel;
-      SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
-                        shadow_.data() + static_cast<std::size_t>(r.Top) * s->w + r.Left, s->w * 4,
-                        s->format->format, dst, s->pitch);
+      if (SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
+                            shadow_.data() + static_cast<std::size_t>(r.Top) * s->w + r.Left,
+                            s->w * 4, s->format->format, dst, s->pitch) != 0) {
+        CannotDraw();
+      }
     }
     rects.push_back({r.Left, r.Top, r.Width(), r.Height()});
   }
   if (rects.empty()) return;
   // With X shared memory this returns once the X server has copied the frame.
-  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
+    CannotDraw();
+  }
   if (traceFirstFrame_ && visible_) {
     traceFirstFrame_ = false;
     timespec now{};

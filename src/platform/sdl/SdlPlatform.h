@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sdl/KeyboardFocus.h"
 #include "platform/sdl/PointerConfinement.h"
+#include "platform/sdl/SingleInstance.h"
 #include "vcl/Platform.h"
 
 namespace sdlbackend {
@@ -34,6 +36,7 @@ class SdlPlatform final : public vcl::Platform {
   vcl::TPoint PointerPosition() override;
   void SetIcon(std::int32_t width, std::int32_t height,
                std::span<const std::uint32_t> pixels) override;
+  bool ClaimSingleInstance() override;
 
  private:
   // Turns one SDL event into the framework's events, appended to pending_.
@@ -54,6 +57,8 @@ class SdlPlatform final : public vcl::Platform {
   bool hasConfinement_ = false;
   vcl::TRect confinement_{};
   std::unique_ptr<PointerConfinement> grab_;
+  std::unique_ptr<KeyboardFocus> focus_;
+  std::unique_ptr<SingleInstance> instance_;
   bool visible_ = false;
   bool traceFirstFrame_ = false;
 };

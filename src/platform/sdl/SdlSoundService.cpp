@@ -13,6 +13,7 @@
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
 #include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/TerminationSignals.h"
 
 namespace sdlbackend {
 namespace {
@@ -34,6 +35,8 @@ SdlSoundService::~SdlSoundService() {
 }
 
 void SdlSoundService::Load() {
+  // The main thread's wait is the one a close request has to interrupt.
+  BlockTerminationSignalsOnThisThread();
   OpenDevice();
   if (device_) PrepareSounds();
   {
@@ -43,6 +46,8 @@ void SdlSoundService::Load() {
     requested_.reset();
   }
   if (device_) SDL_PauseAudioDevice(device_, 0);
+  // What SDL keeps for this thread (its error string among it) goes with the thread.
+  SDL_TLSCleanup();
 }
 
 void SdlSoundService::OpenDevice() {

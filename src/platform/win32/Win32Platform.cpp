@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
+#include <string>
 
 #include "platform/win32/Win32Module.h"
 #include "platform/win32/Win32PointerConfinement.h"
+#include "platform/win32/Win32SingleInstance.h"
 #include "vcl/Platform.h"
 
 namespace vcl {
@@ -16,6 +19,16 @@ namespace {
 
 constexpr char kWindowClass[] = "KelpoPlayWindow";
 constexpr char kIconName[] = "MAINICON";
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  char text[256] = "";
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof text, nullptr);
+  std::string s(text, length);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(code) : s;
+}
 
 RECT ToRect(const TRect& r) {
   return RECT{r.Left, r.Top, r.Right, r.Bottom};
@@ -70,7 +83,10 @@ class Win32Platform final : public Platform {
     window_ = CreateWindowExA(0, kWindowClass, "", style_, outer.left, outer.top,
                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                               ProgramInstance(), this);
+    if (!window_) throw std::runtime_error("cannot create the window: " + LastErrorText());
   }
+
+  bool ClaimSingleInstance() override { return vcl::ClaimSingleInstance(kWindowClass); }
 
   void SetWindowBounds(const TRect& bounds) override {
     if (!window_) return;

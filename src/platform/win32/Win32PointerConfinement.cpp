@@ -12,7 +12,15 @@ bool CoversScreen(const RECT& r) {
 
 }  // namespace
 
+void ReleaseConfinementInForce() {
+  RECT clip;
+  if (GetClipCursor(&clip) && !CoversScreen(clip)) ClipCursor(nullptr);
+}
+
 Win32PointerConfinement::~Win32PointerConfinement() {
+  // The program confined the pointer at some point: whatever road it leaves by, the pointer must
+  // not stay trapped in a corner with no window over it.
+  if (wanted_) ReleaseConfinementInForce();
   if (desktop_) CloseHandle(desktop_);
 }
 

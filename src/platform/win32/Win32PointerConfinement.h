@@ -13,6 +13,10 @@
 
 namespace vcl {
 
+// Frees the pointer if a confinement is in force: for the roads out of the program that skip the
+// toy's own release (a failure, the end of the process).
+void ReleaseConfinementInForce();
+
 class Win32PointerConfinement {
  public:
   // How long after an activation Wine's late releases are undone.

@@ -12,6 +12,7 @@
 //                            that physical key (for keysyms the default keymap lacks, xdotool
 //                            borrows a keycode no keyboard has)
 //   x11_probe numlock on|off locks or unlocks Num Lock
+//   x11_probe kill WINDOW    closes the connection of the client that made WINDOW, as xkill does
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -87,12 +88,18 @@ int NumLock(Display* display, const char* state) {
   return 0;
 }
 
+int KillClient(Display* display, Window window) {
+  XKillClient(display, window);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: x11_probe close|focus|mapped WINDOW | cursor | keysym KEYCODE NAME | "
+                 "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | keysym KEYCODE NAME | "
                  "numlock on|off\n");
     return 2;
   }
@@ -113,6 +120,8 @@ int main(int argc, char** argv) {
     status = PrintMapped(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 4 && std::strcmp(command, "keysym") == 0) {
     status = MapKeysym(display, argv[2], argv[3]);
+  } else if (argc == 3 && std::strcmp(command, "kill") == 0) {
+    status = KillClient(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {
     status = NumLock(display, argv[2]);
   } else {

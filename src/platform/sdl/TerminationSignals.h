@@ -1,0 +1,25 @@
+// SIGTERM and SIGINT at every moment of the program's life.
+//
+// SDL turns both signals into an SDL_QUIT event that the event loop reads later: the program's
+// close road, which releases the pointer and ends the program 1.5 s after hiding its window. Until
+// the window exists there is no loop to read that event, and a start that hangs (an X server that
+// accepts the connection but never answers) would swallow the signal for ever. So, before the
+// window exists, either signal ends the program at once with the signal's default action; from
+// then on the first one takes SDL's close road and a second one, while that road is under way,
+// ends the program at once (the road itself may hang on an X server that stopped answering).
+#pragma once
+
+namespace sdlbackend {
+
+// Call after SDL's event subsystem has installed its handlers and before SDL opens the display.
+// A signal the program was started with ignored stays ignored.
+void EndAtOnceOnTerminationSignals();
+
+// The window exists: the first signal from now on is SDL's close request.
+void TakeCloseRoadOnTerminationSignals();
+
+// Blocks both signals on the calling thread, so that the main thread, whose wait they interrupt,
+// takes them. For threads of our own that SDL did not start (SDL's own threads block them).
+void BlockTerminationSignalsOnThisThread();
+
+}  // namespace sdlbackend

@@ -1,0 +1,121 @@
+"""The real program against what a family's machine does to it: the X server dying under it, the
+window system killing it, a second start while it plays, a screen it cannot draw on, and a
+signal while the X server does not answer."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from toy import MAROON, Toy
+from xsession import XSession, tool, wait_until
+
+
+def stderr_lines(x, process):
+    """The program's lines on stderr, without the notice SDL's disk audio driver prints."""
+    return [l for l in x.stderr_of(process).strip().splitlines() if not l.startswith("CRITICAL:")]
+
+
+def has_socket(pid):
+    """True once the process holds a socket: the connection to the X server it is waiting on."""
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+    except FileNotFoundError:
+        return False
+    for fd in fds:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:"):
+                return True
+        except OSError:
+            pass
+    return False
+
+
+class LostDisplay(unittest.TestCase):
+    def assert_ended_for_the_lost_display(self, x, toy):
+        code, _ = x.wait_exit(toy.process, 5)
+        self.assertEqual(code, 1)
+        lines = stderr_lines(x, toy.process)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("lost the connection to the X server", lines[0])
+
+    def test_the_x_server_killed_under_it(self):
+        for run in range(3):
+            with self.subTest(run=run), XSession(800, 600) as x:
+                toy = Toy(x)
+                toy.wait_first_showing()
+                x.xvfb.kill()
+                self.assert_ended_for_the_lost_display(x, toy)
+
+    def test_the_client_killed_by_the_window_system(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            toy.probe("kill", toy.window)
+            self.assert_ended_for_the_lost_display(x, toy)
+            # The X server dropped the grab with the client.
+            self.assertTrue(x.pointer_moves_freely())
+
+
+class SecondStart(unittest.TestCase):
+    def test_a_second_start_hands_over_to_the_one_playing(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            pointer = x.pointer()
+            x.run(tool("E2E_X11_PROBE"), "focus", "none")
+
+            second = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "dummy"})
+            code, _ = x.wait_exit(second, 10)
+            self.assertEqual(code, 0, x.stderr_of(second))
+            self.assertEqual(x.windows_of(second.pid), [])
+            self.assertEqual(x.pointer(), pointer)
+            self.assertEqual(int(x.xdotool("getwindowfocus")), toy.window)
+
+            # The first one plays on: a key paints a new colour, Escape ends it.
+            x.xdotool("key", "a")
+            wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+            sent = time.monotonic()
+            x.xdotool("key", "Escape")
+            toy.assert_ends_after_the_wait(self, sent)
+
+    def test_the_focus_comes_back_when_it_falls_to_no_window(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            for target in ("none", "0x1"):  # None, then PointerRoot
+                x.run(tool("E2E_X11_PROBE"), "focus", target)
+                wait_until(lambda: int(x.xdotool("getwindowfocus")) == toy.window, 5,
+                           f"the focus back from {target}")
+            x.xdotool("key", "a")
+            wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+
+
+class UnusableScreen(unittest.TestCase):
+    def test_an_8_bit_screen_is_refused_in_one_line(self):
+        with XSession(800, 600, depth=8) as x:
+            kelpo = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "dummy"})
+            code, _ = x.wait_exit(kelpo, 20)
+            self.assertEqual(code, 1)
+            lines = stderr_lines(x, kelpo)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("cannot draw on this screen", lines[0])
+            self.assertTrue(x.pointer_moves_freely())
+
+
+class SignalsAtStart(unittest.TestCase):
+    def test_a_signal_ends_a_start_the_x_server_does_not_answer(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name), XSession(800, 600) as x:
+                x.xvfb.send_signal(signal.SIGSTOP)
+                kelpo = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "dummy"},
+                                stdout=subprocess.DEVNULL)
+                wait_until(lambda: has_socket(kelpo.pid), 10, "the program connecting")
+                kelpo.send_signal(sig)
+                code, _ = x.wait_exit(kelpo, 5)
+                self.assertEqual(code, -sig)
+
+
+if __name__ == "__main__":
+    unittest.main()
