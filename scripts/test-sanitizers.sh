@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the program with its unit, media and end-to-end tests under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer, in a build folder of its own, and runs them (the
+# Windows build under Wine has nothing to instrument and is left out). Any report fails the run:
+# every sanitizer stops the process at its first finding and writes the report into a folder that
+# has to stay empty, so a report from a program whose exit code no test looks at counts as well.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-sanitizers"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELPO_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize"
+cmake --build "$build" -j"$(nproc)"
+
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+# Leaks made and kept inside system libraries alone; see the file for each one.
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
+
+status=0
+(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine) || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  for report in "$reports"/*; do
+    echo "=== sanitizer report $(basename "$report")"
+    cat "$report"
+  done
+  status=1
+fi
+exit "$status"
