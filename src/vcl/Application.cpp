@@ -43,6 +43,9 @@ void TApplication::Run() {
   // Showing the main form activates it, as the window system does for a program's first window.
   mainForm_->SetVisible(true);
   mainForm_->Activate();
+  // The first frame goes out at once, before the events the showing queued: a window system that
+  // paints a newly shown window itself (WM_PAINT) then finds that frame ready to paint.
+  mainForm_->PaintPending();
   Event event;
   while (!terminated_) {
     if (!platform.NextEvent(event, false)) {

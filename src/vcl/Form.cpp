@@ -11,6 +11,7 @@
 #include "media/Resources.h"
 #include "vcl/Application.h"
 #include "vcl/FormLoader.h"
+#include "vcl/FramePlan.h"
 #include "vcl/Image.h"
 #include "vcl/Keys.h"
 #include "vcl/Painter.h"
@@ -240,23 +241,33 @@ void TForm::PaintPending() {
   const FrameBuffer frame = platform.BeginFrame();
   const Pixel background = ColorToPixel(color_);
   const TRect whole{0, 0, frame.Width, frame.Height};
-  for (TRect& area : dirty_) {
-    // The buffer follows the window; never draw or present past its edges.
-    area = Intersect(area, whole);
-    if (area.IsEmpty()) continue;
+  // The buffer follows the window; never draw or present past its edges.
+  for (TRect& area : dirty_) area = Intersect(area, whole);
+  std::erase_if(dirty_, [](const TRect& r) { return r.IsEmpty(); });
+  // Only where a picture lies are pixels composed; the window system paints the rest in the
+  // window's colour, and the buffer there is left untouched.
+  std::vector<TRect> pictures;
+  for (const TControl* control : controls_)
+    if (control->Visible()) pictures.push_back(control->BoundsRect());
+  const FramePlan plan = PlanFrame(dirty_, pictures, background);
+  dirty_.clear();
+  // Drawing straight to the screen shows each layer as it is drawn: the colour first, then each
+  // picture. Double-buffered, the finished frame goes out in one piece.
+  if (!doubleBuffered_) platform.PaintFrame(plan.Solid, {});
+  for (const TRect& area : plan.Composed) {
     FillRect(frame, area, background);
-    // Drawing straight to the screen shows each layer as it is drawn; double-buffered, the
-    // finished frame goes out in one piece below.
-    if (!doubleBuffered_) platform.Present({&area, 1});
+    if (!doubleBuffered_) {
+      const SolidArea ground{area, background};
+      platform.PaintFrame({&ground, 1}, {});
+    }
     for (TControl* control : controls_) {
       if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
       control->Paint(frame, area);
       if (!doubleBuffered_) platform.Present({&area, 1});
     }
   }
-  std::erase_if(dirty_, [](const TRect& r) { return r.IsEmpty(); });
-  if (doubleBuffered_ && !dirty_.empty()) platform.Present(dirty_);
-  dirty_.clear();
+  if (doubleBuffered_ && !(plan.Solid.empty() && plan.Composed.empty()))
+    platform.PaintFrame(plan.Solid, plan.Composed);
 }
 
 }  // namespace vcl

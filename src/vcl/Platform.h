@@ -22,6 +22,14 @@ struct FrameBuffer {
   Pixel* Row(std::int32_t y) const { return Pixels + static_cast<std::ptrdiff_t>(y) * Stride; }
 };
 
+// A part of the window shown in one colour. The backend has the window system paint it; the
+// buffer's pixels there are neither read nor written.
+struct SolidArea {
+  TRect Area;
+  Pixel Color = 0;
+  friend bool operator==(const SolidArea&, const SolidArea&) = default;
+};
+
 struct WindowDescription {
   TRect Bounds;  // screen coordinates of the client area (the window has no border)
   bool Borderless = true;
@@ -47,8 +55,13 @@ class Platform {
 
   // The buffer to compose into, sized to the window's current client area.
   virtual FrameBuffer BeginFrame() = 0;
+  // Shows one frame, all in one go: each solid area painted in its colour by the window system,
+  // and each composed area copied from the buffer. Areas are in window coordinates; the framework
+  // passes areas that do not overlap, so no pixel is painted twice and none shows a colour it
+  // does not end with.
+  virtual void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed) = 0;
   // Copies the given parts of the buffer to the screen, all in one go.
-  virtual void Present(std::span<const TRect> areas) = 0;
+  void Present(std::span<const TRect> areas) { PaintFrame({}, areas); }
 
   // Pointer: shape over the window (false hides it), system-wide confinement, position.
   virtual void SetPointerVisible(bool visible) = 0;

@@ -71,6 +71,22 @@ TEST_F(AnimalsTest, TheFirstFrameShowsTheCatOnTheWindowColourWithoutItsGround) {
   EXPECT_EQ(platform.ScreenPixel(392, 233 + 235), kMaroon);  // its bottom-left corner
 }
 
+TEST_F(AnimalsTest, TheFirstFrameIsTheColourFilledAroundTheCatAndOnlyTheCatSentAsPixels) {
+  Start();
+  EXPECT_EQ(platform.Presents(), 1);
+  EXPECT_EQ(platform.LastPresented(), (std::vector<TRect>{{392, 233, 642, 469}}));
+  EXPECT_EQ(platform.PixelsSent(), 250u * 236u);
+  long filled = 0;
+  for (const SolidArea& s : platform.LastFilled()) {
+    EXPECT_EQ(s.Color, kMaroon);
+    filled += static_cast<long>(s.Area.Width()) * s.Area.Height();
+  }
+  EXPECT_EQ(filled, 1024L * 768L - 250L * 236L);
+  // The buffer is composed only under the cat: elsewhere it was never written.
+  EXPECT_EQ(platform.Buffer()[0], 0u);
+  EXPECT_EQ(platform.ScreenPixel(0, 0), kMaroon);
+}
+
 TEST_F(AnimalsTest, AnimalButtonSwapsOrPlaysByTheStateAndTheButton) {
   struct Case {
     std::uint8_t before;
@@ -125,8 +141,11 @@ TEST_F(AnimalsTest, EachMoveBringsTheGrabPointUnderThePointerRepaintingOnlyWhere
   Start();
   Feed({Mouse(EventKind::MouseMove, 399, 299)});
   EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{299, 199}));
-  // The places the cat left and entered, merged: nothing else of the screen is composed again.
-  EXPECT_EQ(platform.LastPresented(), (std::vector<TRect>{{299, 199, 642, 469}}));
+  // Only the place the cat entered is composed; what it left of its old place (the two areas
+  // merged) is filled in the window's colour. Nothing else of the screen is touched.
+  EXPECT_EQ(platform.LastPresented(), (std::vector<TRect>{{299, 199, 549, 435}}));
+  EXPECT_EQ(platform.LastFilled(), (std::vector<SolidArea>{{{299, 435, 642, 469}, kMaroon},
+                                                           {{549, 199, 642, 435}, kMaroon}}));
   EXPECT_EQ(platform.ScreenPixel(641, 468), kMaroon);
   Feed({Mouse(EventKind::MouseMove, 320, 210)});
   EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), (TPoint{220, 110}));

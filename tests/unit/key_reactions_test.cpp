@@ -44,6 +44,29 @@ TEST_F(KeyReactionsTest, TheColourIsFormedWithWeights1And255And65025) {
   }
 }
 
+TEST_F(KeyReactionsTest, AKeyFillsTheWindowAroundTheShownPictureAndSendsOnlyThePicture) {
+  const TRect cat = Form1->imgGato->BoundsRect();
+  const int presents = platform.Presents();
+  const std::uint64_t sent = platform.PixelsSent();
+  ScriptRandom({Component(10), Component(20), Component(30), Sound(1)});
+  Feed({Key('A')});
+  const Pixel color = ColorToPixel(10 + 20 * 255 + 30 * 65025);
+  EXPECT_EQ(platform.Presents(), presents + 1);
+  EXPECT_EQ(platform.LastPresented(), std::vector<TRect>{cat});
+  EXPECT_EQ(platform.PixelsSent() - sent, static_cast<std::uint64_t>(cat.Width() * cat.Height()));
+  long filled = 0;
+  for (const SolidArea& s : platform.LastFilled()) {
+    EXPECT_EQ(s.Color, color);
+    EXPECT_TRUE(Intersect(s.Area, cat).IsEmpty());
+    filled += static_cast<long>(s.Area.Width()) * s.Area.Height();
+  }
+  EXPECT_EQ(filled, 1024L * 768L - cat.Width() * cat.Height());
+  // Around the cat, inside its rectangle, the new colour is composed into the buffer too.
+  EXPECT_EQ(platform.ScreenPixel(cat.Left, cat.Bottom - 1), color);
+  EXPECT_EQ(platform.Buffer()[static_cast<std::size_t>(cat.Bottom - 1) * 1024 + cat.Left], color);
+  EXPECT_EQ(platform.Buffer()[0], 0u);
+}
+
 TEST_F(KeyReactionsTest, DrawsLowMidHighThenTheSoundForEveryKey) {
   ScriptRandom({Component(7), Component(8), Component(9), Sound(12)});
   Feed({Key(VK_F1 + 4)});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vcl/Bitmap.h"
+#include "vcl/FramePlan.h"
 #include "vcl/Painter.h"
 
 using namespace vcl;
@@ -147,6 +148,65 @@ TEST(FillRectTest, FillsOnlyTheAreaInsideTheFrame) {
                                                kGround, 7, 7, kGround, kGround}));
   FillRect(canvas.frame, {0, 0, 4, 3}, 9);
   EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), Pixel{9}), 12);
+}
+
+TEST(FramePlanTest, SplitsAreasIntoPicturePartsAndSolidRestWithoutOverlapOrGap) {
+  struct Case {
+    const char* label;
+    std::vector<TRect> areas;
+    std::vector<TRect> pictures;
+    std::vector<TRect> composed;  // expected, in order
+  };
+  const Case cases[] = {
+      {"no picture", {{0, 0, 40, 30}}, {}, {}},
+      {"a picture inside", {{0, 0, 40, 30}}, {{10, 5, 20, 15}}, {{10, 5, 20, 15}}},
+      {"a picture over the edge", {{0, 0, 40, 30}}, {{-5, 20, 10, 40}}, {{0, 20, 10, 30}}},
+      {"a picture over the whole area", {{5, 5, 10, 10}}, {{0, 0, 40, 30}}, {{5, 5, 10, 10}}},
+      {"a picture elsewhere", {{0, 0, 10, 10}}, {{20, 20, 30, 30}}, {}},
+      {"two overlapping pictures become one",
+       {{0, 0, 40, 30}},
+       {{2, 2, 10, 10}, {8, 8, 20, 12}},
+       {{2, 2, 20, 12}}},
+      {"a merge that reaches a third",
+       {{0, 0, 40, 30}},
+       {{0, 0, 4, 4}, {20, 0, 24, 4}, {2, 2, 22, 3}},
+       {{0, 0, 24, 4}}},
+      {"two apart stay apart",
+       {{0, 0, 40, 30}},
+       {{0, 0, 5, 5}, {30, 20, 35, 25}},
+       {{0, 0, 5, 5}, {30, 20, 35, 25}}},
+      {"two areas, one picture across both",
+       {{0, 0, 20, 10}, {0, 20, 20, 30}},
+       {{5, 5, 15, 25}},
+       {{5, 5, 15, 10}, {5, 20, 15, 25}}},
+      {"an empty area", {{3, 3, 3, 9}}, {{0, 0, 9, 9}}, {}},
+  };
+  constexpr Pixel kColor = 0x405060;
+  for (const auto& c : cases) {
+    const FramePlan plan = PlanFrame(c.areas, c.pictures, kColor);
+    EXPECT_EQ(plan.Composed, c.composed) << c.label;
+    // Every pixel of the areas is in exactly one part, and no part reaches outside them.
+    std::vector<int> cover(50 * 50, 0);
+    auto mark = [&](const TRect& r) {
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) ++cover[(y + 5) * 50 + (x + 5)];
+    };
+    for (const SolidArea& s : plan.Solid) {
+      EXPECT_EQ(s.Color, kColor) << c.label;
+      EXPECT_FALSE(s.Area.IsEmpty()) << c.label;
+      mark(s.Area);
+    }
+    for (const TRect& r : plan.Composed) mark(r);
+    for (int y = -5; y < 45; ++y) {
+      for (int x = -5; x < 45; ++x) {
+        const bool inArea = std::any_of(c.areas.begin(), c.areas.end(), [&](const TRect& a) {
+          return a.Contains({x, y});
+        });
+        ASSERT_EQ(cover[(y + 5) * 50 + (x + 5)], inArea ? 1 : 0)
+            << c.label << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(ColorToPixelTest, SwapsTheRedAndBlueBytes) {

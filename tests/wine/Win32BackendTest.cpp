@@ -439,6 +439,26 @@ void TestFrame(vcl::Platform& p, HWND window) {
   InvalidateRect(window, &r, FALSE);
   UpdateWindow(window);
   Check(GetPixel(dc, 5, 5) == RGB(0xAA, 0, 0), "WM_PAINT draws from the frame buffer");
+
+  // A solid area is painted by GDI in its colour; the buffer under it is neither read nor written.
+  const vcl::SolidArea solid{{60, 60, 200, 120}, 0x2050F0};
+  const vcl::TRect picture{200, 60, 260, 120};
+  p.PaintFrame({&solid, 1}, {&picture, 1});
+  Check(GetPixel(dc, 100, 80) == RGB(0x20, 0x50, 0xF0),
+        "a solid area shows its colour: " + Hex(GetPixel(dc, 100, 80)));
+  Check(frame.Row(80)[100] == 0xAA0000, "the buffer under a solid area is left alone");
+  Check(GetPixel(dc, 230, 80) == RGB(0xAA, 0, 0), "the composed area beside it shows the buffer");
+  // The window system asks for the whole region again, erasing first as it does for exposures:
+  // each part comes back as it was shown, not as the buffer holds it.
+  r = RECT{50, 50, 270, 130};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  InvalidateRect(window, &r, TRUE);
+  UpdateWindow(window);
+  Check(GetPixel(dc, 100, 80) == RGB(0x20, 0x50, 0xF0) &&
+            GetPixel(dc, 199, 119) == RGB(0x20, 0x50, 0xF0),
+        "WM_PAINT fills the solid area again: " + Hex(GetPixel(dc, 100, 80)));
+  Check(GetPixel(dc, 230, 80) == RGB(0xAA, 0, 0) && GetPixel(dc, 55, 55) == RGB(0xAA, 0, 0),
+        "WM_PAINT blits the composed areas again: " + Hex(GetPixel(dc, 230, 80)));
   ReleaseDC(window, dc);
 
   // A new size gives a new buffer that keeps what fits of the old picture.

@@ -54,14 +54,24 @@ vcl::FrameBuffer NullPlatform::BeginFrame() {
   return {buffer_.data(), w, h, w};
 }
 
-void NullPlatform::Present(std::span<const TRect> areas) {
+void NullPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
+                              std::span<const TRect> composed) {
   ++presents_;
-  lastPresented_.assign(areas.begin(), areas.end());
+  lastFilled_.assign(solid.begin(), solid.end());
+  lastPresented_.assign(composed.begin(), composed.end());
+  for (const TRect& a : composed)
+    pixelsSent_ += static_cast<std::uint64_t>(a.Width()) * static_cast<std::uint64_t>(a.Height());
   Log("Present");
   if (!mirrorScreen_) return;
   const int w = window_.Bounds.Width();
   if (screenCopy_.size() != buffer_.size()) screenCopy_.assign(buffer_.size(), 0);
-  for (const TRect& a : areas) {
+  const TRect whole{0, 0, w, window_.Bounds.Height()};
+  for (const vcl::SolidArea& s : solid) {
+    const TRect r = vcl::Intersect(s.Area, whole);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      std::fill_n(&screenCopy_[static_cast<std::size_t>(y) * w + r.Left], r.Width(), s.Color);
+  }
+  for (const TRect& a : composed) {
     for (int y = a.Top; y < a.Bottom; ++y)
       std::memcpy(&screenCopy_[static_cast<std::size_t>(y) * w + a.Left],
                   &buffer_[static_cast<std::size_t>(y) * w + a.Left],

@@ -24,7 +24,8 @@ class NullPlatform : public vcl::Platform {
   void ShowWindow(bool visible) override;
   bool NextEvent(vcl::Event& event, bool wait) override;
   vcl::FrameBuffer BeginFrame() override;
-  void Present(std::span<const vcl::TRect> areas) override;
+  void PaintFrame(std::span<const vcl::SolidArea> solid,
+                  std::span<const vcl::TRect> composed) override;
   void SetPointerVisible(bool visible) override;
   void ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
@@ -44,8 +45,8 @@ class NullPlatform : public vcl::Platform {
   // the framework alone.
   void SetMirrorScreen(bool on) { mirrorScreen_ = on; }
 
-  // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present",
-  // "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
+  // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present" (one per
+  // frame), "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 
@@ -56,7 +57,11 @@ class NullPlatform : public vcl::Platform {
   const std::optional<vcl::TRect>& Confinement() const { return confinement_; }
   std::uint64_t PausedMs() const { return pausedMs_; }
   int Presents() const { return presents_; }
+  // What the last frame sent from the buffer, and what it had painted in one colour.
   const std::vector<vcl::TRect>& LastPresented() const { return lastPresented_; }
+  const std::vector<vcl::SolidArea>& LastFilled() const { return lastFilled_; }
+  // Pixels copied from the buffer over all frames: what a window system would have been sent.
+  std::uint64_t PixelsSent() const { return pixelsSent_; }
   // The frame as the screen shows it: what was presented, not what is still being composed.
   vcl::Pixel ScreenPixel(int x, int y) const;
   vcl::TPoint IconSize() const { return iconSize_; }
@@ -81,6 +86,8 @@ class NullPlatform : public vcl::Platform {
   bool mirrorScreen_ = true;
   int presents_ = 0;
   std::vector<vcl::TRect> lastPresented_;
+  std::vector<vcl::SolidArea> lastFilled_;
+  std::uint64_t pixelsSent_ = 0;
   std::uint64_t pausedMs_ = 0;
   vcl::TPoint iconSize_{};
   std::vector<std::uint32_t> icon_;

@@ -1,8 +1,5 @@
 #include "platform/sdl/SdlPlatform.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/TerminationSignals.h"
 #include "platform/sdl/XConnectionLoss.h"
+#include "vcl/Painter.h"
 
 namespace sdlbackend {
 namespace {
@@ -74,21 +72,6 @@ std::uint32_t ButtonMask(std::uint8_t button) {
   return SDL_BUTTON(button);
 }
 
-// Maps every page of a fresh window surface in one call. Touched one by one while the first frame
-// is composed, the pages of a 1920 x 1080 surface cost some 2000 page faults, which on a virtual
-// machine take longer than composing the frame itself.
-void PrefaultPages(void* pixels, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(pixels) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(pixels) + bytes;
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // a hint: may fail
-#else
-  (void)pixels;
-  (void)bytes;
-#endif
-}
-
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -121,6 +104,7 @@ SdlPlatform::SdlPlatform() {
 SdlPlatform::~SdlPlatform() {
   focus_.reset();
   grab_.reset();
+  serverPaint_.reset();
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -148,6 +132,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
 
   grab_ = PointerConfinement::ForWindow(window_);
   if (hasConfinement_) ApplyConfinement();
+  serverPaint_ = XServerPaint::ForWindow(window_);
   focus_ = KeyboardFocus::ForWindow(window_);
   if (instance_) instance_->Publish(window_);
 
@@ -346,10 +331,8 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
   // SDL makes a new surface after a resize; asking each time returns the current one.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) CannotDraw();
-  if (s->pixels != prefaulted_) {
-    PrefaultPages(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
-    prefaulted_ = s->pixels;
-  }
+  // The surface's pages are left alone: only those under composed areas are ever touched, so
+  // the rest of a screen-sized surface never becomes resident, here or in the X server.
   if (IsZeroRgbFormat(s->format->format)) {
     return {static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
   }
@@ -357,18 +340,20 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
   return {shadow_.data(), s->w, s->h, s->w};
 }
 
-void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
-  if (!window_ || areas.empty()) return;
+void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
+                             std::span<const vcl::TRect> composed) {
+  if (!window_ || (solid.empty() && composed.empty())) return;
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) CannotDraw();
+  const vcl::TRect whole{0, 0, s->w, s->h};
   const bool shadowed = !IsZeroRgbFormat(s->format->format);
-  std::vector<SDL_Rect> rects;
-  rects.reserve(areas.size());
-  for (const vcl::TRect& a : areas) {
-    const vcl::TRect r = vcl::Intersect(a, {0, 0, s->w, s->h});
-    if (r.IsEmpty()) continue;
-    if (shadowed &&
-        shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h)) {
+  const bool shadowReady =
+      shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h);
+  rects_.clear();
+  const auto send = [&](const vcl::TRect& a) {
+    const vcl::TRect r = vcl::Intersect(a, whole);
+    if (r.IsEmpty()) return;
+    if (shadowed && shadowReady) {
       auto* dst = static_cast<std::uint8_t*>(s->pixels) + r.Top * s->pitch +
                   r.Left * s->format->BytesPerPixel;
       if (SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
@@ -377,12 +362,31 @@ void SdlPlatform::Present(std::span<const vcl::TRect> areas) {
         CannotDraw();
       }
     }
-    rects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    rects_.push_back({r.Left, r.Top, r.Width(), r.Height()});
+  };
+  if (serverPaint_) {
+    // Queued first: the X server paints the colour before it takes the composed pixels, all
+    // from one flush, and the two never overlap.
+    serverPaint_->Fill(solid, s->w, s->h);
+  } else {
+    const vcl::FrameBuffer frame =
+        shadowed && shadowReady
+            ? vcl::FrameBuffer{shadow_.data(), s->w, s->h, s->w}
+            : vcl::FrameBuffer{static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
+    for (const vcl::SolidArea& area : solid) {
+      if (!shadowed || shadowReady) vcl::FillRect(frame, area.Area, area.Color);
+      send(area.Area);
+    }
   }
-  if (rects.empty()) return;
-  // With X shared memory this returns once the X server has copied the frame.
-  if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
-    CannotDraw();
+  for (const vcl::TRect& a : composed) send(a);
+  if (!rects_.empty()) {
+    // With X shared memory this returns once the X server has taken the whole batch.
+    if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) !=
+        0) {
+      CannotDraw();
+    }
+  } else if (serverPaint_) {
+    serverPaint_->Flush();
   }
   if (traceFirstFrame_ && visible_) {
     traceFirstFrame_ = false;

@@ -12,6 +12,7 @@
 #include "platform/sdl/KeyboardFocus.h"
 #include "platform/sdl/PointerConfinement.h"
 #include "platform/sdl/SingleInstance.h"
+#include "platform/sdl/XServerPaint.h"
 #include "vcl/Platform.h"
 
 namespace sdlbackend {
@@ -29,7 +30,8 @@ class SdlPlatform final : public vcl::Platform {
   void ShowWindow(bool visible) override;
   bool NextEvent(vcl::Event& event, bool wait) override;
   vcl::FrameBuffer BeginFrame() override;
-  void Present(std::span<const vcl::TRect> areas) override;
+  void PaintFrame(std::span<const vcl::SolidArea> solid,
+                  std::span<const vcl::TRect> composed) override;
   void SetPointerVisible(bool visible) override;
   void ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
@@ -53,7 +55,10 @@ class SdlPlatform final : public vcl::Platform {
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
   std::vector<vcl::Pixel> shadow_;
-  void* prefaulted_ = nullptr;  // the surface whose pages are mapped already
+  // Solid areas are painted by the X server; without it (no X, or a colour-mapped screen) they
+  // are composed into the surface like the rest.
+  std::unique_ptr<XServerPaint> serverPaint_;
+  std::vector<SDL_Rect> rects_;
   bool hasConfinement_ = false;
   vcl::TRect confinement_{};
   std::unique_ptr<PointerConfinement> grab_;

@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/win32/Win32Module.h"
 #include "platform/win32/Win32PointerConfinement.h"
 #include "platform/win32/Win32SingleInstance.h"
+#include "platform/win32/Win32WindowPaint.h"
 #include "vcl/Platform.h"
 
 namespace vcl {
@@ -104,7 +104,6 @@ class Win32Platform final : public Platform {
       ::ShowWindow(window_, SW_SHOW);
       SetForegroundWindow(window_);
       SetFocus(window_);
-      UpdateWindow(window_);
     } else {
       ::ShowWindow(window_, SW_HIDE);
     }
@@ -156,11 +155,15 @@ class Win32Platform final : public Platform {
     return frame;
   }
 
-  void Present(std::span<const TRect> areas) override {
-    if (!window_ || !frameDc_) return;
-    HDC dc = GetDC(window_);
-    for (const TRect& area : areas) BlitArea(dc, area);
-    ReleaseDC(window_, dc);
+  void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed) override {
+    if (!window_) return;
+    // The frame is recorded, and its areas are painted by one WM_PAINT, now: brush fills of the
+    // solid areas and blits of the composed ones, under one update region. A hidden window keeps
+    // the record for the WM_PAINT of its showing.
+    paint_.Record(solid, composed);
+    for (const SolidArea& s : solid) Invalidate(s.Area);
+    for (const TRect& area : composed) Invalidate(area);
+    UpdateWindow(window_);
   }
 
   void SetPointerVisible(bool visible) override {
@@ -285,16 +288,14 @@ class Win32Platform final : public Platform {
         SetFocused(false);
         return true;
       case WM_ERASEBKGND:
-        // WM_PAINT covers every pixel from the frame buffer; erasing first would flicker.
+        // WM_PAINT paints every pixel it can from the record, each once, in the colour it ends
+        // with; an erase first would show the class's colour, or the window's under a picture.
         result = 1;
         return true;
       case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (frameDc_) {
-          const RECT& r = ps.rcPaint;
-          BlitArea(dc, TRect{r.left, r.top, r.right, r.bottom});
-        }
+        paint_.Paint(dc, frameDc_);
         EndPaint(hwnd, &ps);
         return true;
       }
@@ -355,7 +356,8 @@ class Win32Platform final : public Platform {
     if (!bitmap || !bits) return;  // keep the old buffer rather than hand out none
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
-    std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    // The system hands the section's memory out zeroed, and untouched: only the pages under
+    // composed areas are ever written, so a screen-sized buffer costs little resident memory.
     if (frameDc_) {
       BitBlt(dc, 0, 0, std::min(width, frameWidth_), std::min(height, frameHeight_), frameDc_, 0, 0,
              SRCCOPY);
@@ -383,13 +385,9 @@ class Win32Platform final : public Platform {
     frameWidth_ = frameHeight_ = 0;
   }
 
-  void BlitArea(HDC target, const TRect& area) {
-    const int left = std::max(area.Left, 0);
-    const int top = std::max(area.Top, 0);
-    const int right = std::min(area.Right, frameWidth_);
-    const int bottom = std::min(area.Bottom, frameHeight_);
-    if (right <= left || bottom <= top) return;
-    BitBlt(target, left, top, right - left, bottom - top, frameDc_, left, top, SRCCOPY);
+  void Invalidate(const TRect& area) {
+    const RECT r = ToRect(area);
+    InvalidateRect(window_, &r, FALSE);
   }
 
   void ApplyPointerShape() {
@@ -441,6 +439,7 @@ class Win32Platform final : public Platform {
   bool pointerVisible_ = true;
   std::deque<Event> queue_;
 
+  Win32WindowPaint paint_;
   HDC frameDc_ = nullptr;
   HBITMAP frameBitmap_ = nullptr;
   HGDIOBJ previousBitmap_ = nullptr;
