@@ -104,7 +104,7 @@ class UnusableScreen(unittest.TestCase):
             self.assertTrue(x.pointer_moves_freely())
 
 
-class SignalsAtStart(unittest.TestCase):
+class SignalsAgainstAStoppedXServer(unittest.TestCase):
     def test_a_signal_ends_a_start_the_x_server_does_not_answer(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name), XSession(800, 600) as x:
@@ -115,6 +115,18 @@ class SignalsAtStart(unittest.TestCase):
                 kelpo.send_signal(sig)
                 code, _ = x.wait_exit(kelpo, 5)
                 self.assertEqual(code, -sig)
+
+
+    def test_a_close_road_that_hangs_is_cut_short(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            x.xvfb.send_signal(signal.SIGSTOP)
+            toy.process.send_signal(signal.SIGTERM)
+            # Hiding the window waits on the X server for ever; the program ends by the signal
+            # some seconds later instead.
+            code, _ = x.wait_exit(toy.process, 30)
+            self.assertEqual(code, -signal.SIGTERM)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,9 @@
 // the window exists there is no loop to read that event, and a start that hangs (an X server that
 // accepts the connection but never answers) would swallow the signal for ever. So, before the
 // window exists, either signal ends the program at once with the signal's default action; from
-// then on the first one takes SDL's close road and a second one, while that road is under way,
-// ends the program at once (the road itself may hang on an X server that stopped answering).
+// then on the first one takes SDL's close road, and a second one while that road is under way ends
+// the program at once, as does the first one itself when the road has not ended the program within
+// a few seconds (it can hang on an X server that stopped answering).
 #pragma once
 
 namespace sdlbackend {
