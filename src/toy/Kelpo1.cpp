@@ -2,10 +2,13 @@
 #include <exception>
 #include <string>
 
+#include "toy/CommandLine.h"
 #include "toy/kelpo.h"
 #include "vcl/Platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version answer without a display; nothing else on the command line counts.
+  if (toy::PrintInformation(argc, argv, stdout)) return 0;
   try {
     vcl::Application->Initialize();
     vcl::Application->CreateForm(Form1);
