@@ -33,7 +33,6 @@ if(WIN32)
   set(CPACK_NSIS_MUI_ICON ${KELPO_ASSETS_DIR}/MAINICON.ico)
   set(CPACK_NSIS_MUI_UNIICON ${KELPO_ASSETS_DIR}/MAINICON.ico)
   set(CPACK_NSIS_MODIFY_PATH OFF)
-  set(CPACK_NSIS_BRANDING_TEXT "kelpo ${PROJECT_VERSION}")
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
   # A 64-bit installer for the 64-bit program: it needs no 32-bit layer (WoW64) and writes the
   # 64-bit registry and Program Files directly.
