@@ -28,18 +28,12 @@ constexpr const char kVersion[] = "kelpo " KELPO_VERSION
 
 }  // namespace
 
-bool PrintInformation(int argc, const char* const* argv, std::FILE* out) {
+const char* InformationRequested(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, out);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::fputs(kVersion, out);
-      return true;
-    }
+    if (std::strcmp(argv[i], "--help") == 0) return kHelp;
+    if (std::strcmp(argv[i], "--version") == 0) return kVersion;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace toy

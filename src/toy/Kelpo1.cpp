@@ -8,7 +8,10 @@
 
 int main(int argc, char** argv) {
   // --help and --version answer without a display; nothing else on the command line counts.
-  if (toy::PrintInformation(argc, argv, stdout)) return 0;
+  if (const char* text = toy::InformationRequested(argc, argv)) {
+    vcl::ShowInformation(text);
+    return 0;
+  }
   try {
     vcl::Application->Initialize();
     vcl::Application->CreateForm(Form1);

@@ -90,6 +90,10 @@ Platform& DefaultPlatform();
 // program's stderr (Windows), in a message box too.
 void ReportFailure(const std::string& line);
 
+// Shows the answer to --help or --version: on stdout, and where a window program has no console
+// (Windows), on the console of the prompt that started it or in a message box.
+void ShowInformation(const std::string& text);
+
 // The platform the running application uses: DefaultPlatform() unless a test installed another.
 Platform& ActivePlatform();
 void SetActivePlatform(Platform* platform);
