@@ -129,17 +129,17 @@ class KeyEvents(unittest.TestCase):
     def test_keys_become_windows_codes_and_characters(self):
         with XSession(800, 600) as x:
             echo = EchoSession(x)
-            for spec, vk, char, *setup in KEY_CASES:
-                with self.subTest(key=spec):
+            for keys, vk, char, *setup in KEY_CASES:
+                with self.subTest(key=keys):
                     for probe in (setup[0] if setup else []):
                         x.run(tool("E2E_X11_PROBE"), *probe)
                     mark = echo.mark()
-                    x.xdotool("key", spec)
+                    x.xdotool("key", keys)
                     # xdotool may press modifiers of its own first (Num Lock for the keypad).
                     events = wait_until(
                         lambda: (lambda e: e if [v for k, v in e if k == "KeyUp" and
                                                  (vk is None or v["key"] == vk)] else None)(
-                            echo.events_after(mark)), 5, f"the release of {spec}")
+                            echo.events_after(mark)), 5, f"the release of {keys}")
                     downs = [i for i, (k, _) in enumerate(events) if k == "KeyDown"]
                     main = downs[-1]
                     if vk is not None:
@@ -155,12 +155,12 @@ class KeyEvents(unittest.TestCase):
     def test_modifiers_in_the_shift_state(self):
         with XSession(800, 600) as x:
             echo = EchoSession(x)
-            for spec, shift in [("shift+a", SS_SHIFT), ("ctrl+a", SS_CTRL), ("alt+a", SS_ALT),
+            for keys, shift in [("shift+a", SS_SHIFT), ("ctrl+a", SS_CTRL), ("alt+a", SS_ALT),
                                 ("ctrl+alt+a", SS_CTRL | SS_ALT)]:
-                with self.subTest(key=spec):
+                with self.subTest(key=keys):
                     mark = echo.mark()
-                    x.xdotool("key", spec)
-                    events = echo.wait_events(mark, "KeyUp", spec.count("+") + 1, spec)
+                    x.xdotool("key", keys)
+                    events = echo.wait_events(mark, "KeyUp", keys.count("+") + 1, keys)
                     down = [v for k, v in events if k == "KeyDown" and v["key"] == 0x41]
                     self.assertEqual(down[0]["shift"], shift)
 
