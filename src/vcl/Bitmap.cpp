@@ -44,6 +44,17 @@ void TBitmap::BuildMask() const {
   runStarts_.push_back(static_cast<std::uint32_t>(runs_.size()));
 }
 
+std::vector<std::uint8_t> TBitmap::OpaqueMask() const {
+  if (!HasMask()) BuildMask();
+  std::vector<std::uint8_t> mask(pixels_.size(), 0);
+  for (int y = 0; y < height_; ++y) {
+    std::uint8_t* row = &mask[static_cast<std::size_t>(y) * width_];
+    for (std::uint32_t r = runStarts_[y]; r < runStarts_[y + 1]; ++r)
+      std::fill_n(row + runs_[r].Start, runs_[r].Length, std::uint8_t{1});
+  }
+  return mask;
+}
+
 void TBitmap::Draw(const FrameBuffer& frame, int x, int y, const TRect& clip,
                    bool transparent) const {
   const TRect area = Intersect(Intersect(clip, {0, 0, frame.Width, frame.Height}),

@@ -20,11 +20,15 @@ class TBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   Pixel PixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  std::span<const Pixel> Pixels() const { return pixels_; }
   // The colour of the bottom-left pixel: the colour left out when drawn transparently.
   Pixel TransparentColor() const;
 
   // Draws the picture with its top-left corner at (x, y) of the frame, only inside `clip`.
   void Draw(const FrameBuffer& frame, int x, int y, const TRect& clip, bool transparent) const;
+
+  // The transparent mask, one byte per pixel: 1 where a transparent drawing shows the pixel.
+  std::vector<std::uint8_t> OpaqueMask() const;
 
   // Whether the transparent mask has been worked out (it is, once, at the first transparent draw).
   bool HasMask() const { return !runStarts_.empty(); }

@@ -2,6 +2,8 @@
 // shape and mouse handlers. Changing bounds or visibility marks the affected areas for redrawing.
 #pragma once
 
+#include <optional>
+
 #include "vcl/Component.h"
 #include "vcl/Platform.h"
 #include "vcl/Types.h"
@@ -33,6 +35,9 @@ class TControl : public TComponent {
 
   // Draws the part of the control inside `clip` (client coordinates) into the frame.
   virtual void Paint(const FrameBuffer& /*frame*/, const TRect& /*clip*/) {}
+  // What the control shows as one picture that `platform` keeps and draws itself, in place of
+  // Paint; nothing when the control draws otherwise or the platform keeps no pictures.
+  virtual std::optional<PictureLayer> KeptLayer(Platform& /*platform*/) { return std::nullopt; }
 
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;

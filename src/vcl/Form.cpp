@@ -253,23 +253,49 @@ void TForm::PaintPending() {
     if (control->Visible()) pictures.push_back(control->BoundsRect());
   const FramePlan plan = PlanFrame(dirty_, pictures, background);
   dirty_.clear();
-  // Drawing straight to the screen shows each layer as it is drawn: the colour first, then each
-  // picture. Double-buffered, the finished frame goes out in one piece.
-  if (!doubleBuffered_) platform.PaintFrame(plan.Solid, {});
-  for (const TRect& area : plan.Composed) {
-    FillRect(frame, area, background);
-    if (!doubleBuffered_) {
+  if (!doubleBuffered_) {
+    // Drawing straight to the screen shows each layer as it is drawn: the colour first, then
+    // each picture.
+    platform.PaintFrame(plan.Solid, {}, {});
+    for (const TRect& area : plan.Composed) {
+      FillRect(frame, area, background);
       const SolidArea ground{area, background};
-      platform.PaintFrame({&ground, 1}, {});
+      platform.PaintFrame({&ground, 1}, {}, {});
+      for (TControl* control : controls_) {
+        if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
+        control->Paint(frame, area);
+        platform.Present({&area, 1});
+      }
     }
+    return;
+  }
+  // Double-buffered, the finished frame goes out in one piece. An area that shows one picture
+  // the window system keeps is painted by it from there; the others are composed in the buffer.
+  std::vector<TRect> composed;
+  std::vector<PictureArea> kept;
+  for (const TRect& area : plan.Composed) {
+    TControl* shown = nullptr;
+    int count = 0;
+    for (TControl* control : controls_) {
+      if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
+      shown = control;
+      ++count;
+    }
+    if (count == 1) {
+      if (const std::optional<PictureLayer> layer = shown->KeptLayer(platform)) {
+        kept.push_back({area, background, *layer});
+        continue;
+      }
+    }
+    FillRect(frame, area, background);
     for (TControl* control : controls_) {
       if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
       control->Paint(frame, area);
-      if (!doubleBuffered_) platform.Present({&area, 1});
     }
+    composed.push_back(area);
   }
-  if (doubleBuffered_ && !(plan.Solid.empty() && plan.Composed.empty()))
-    platform.PaintFrame(plan.Solid, plan.Composed);
+  if (!(plan.Solid.empty() && composed.empty() && kept.empty()))
+    platform.PaintFrame(plan.Solid, composed, kept);
 }
 
 }  // namespace vcl

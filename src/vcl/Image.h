@@ -24,6 +24,7 @@ class TImage : public TControl {
   void SetPicture(std::unique_ptr<TBitmap> picture);
 
   void Paint(const FrameBuffer& frame, const TRect& clip) override;
+  std::optional<PictureLayer> KeptLayer(Platform& platform) override;
 
  private:
   void FitToPicture();
@@ -32,6 +33,10 @@ class TImage : public TControl {
   bool autoSize_ = false;
   bool transparent_ = false;
   bool showHint_ = true;
+  // The picture as the platform keeps it: its number there (-1: it keeps none), and which
+  // platform was asked (none yet, or the picture changed since).
+  int keptAs_ = -1;
+  const Platform* keptBy_ = nullptr;
 };
 
 }  // namespace vcl

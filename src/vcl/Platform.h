@@ -30,6 +30,24 @@ struct SolidArea {
   friend bool operator==(const SolidArea&, const SolidArea&) = default;
 };
 
+// A picture the window system keeps (Platform::KeepPicture), drawn from its top-left corner at
+// `Origin`, window coordinates; with `Transparent` its see-through pixels are left out.
+struct PictureLayer {
+  int Picture = -1;
+  TPoint Origin;
+  bool Transparent = false;
+  friend bool operator==(const PictureLayer&, const PictureLayer&) = default;
+};
+
+// A part of the window that shows one kept picture over one colour. The backend has the window
+// system paint it: `Ground` over the whole area, then the picture, clipped to the area.
+struct PictureArea {
+  TRect Area;
+  Pixel Ground = 0;
+  PictureLayer Layer;
+  friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
 struct WindowDescription {
   TRect Bounds;  // screen coordinates of the client area (the window has no border)
   bool Borderless = true;
@@ -56,12 +74,24 @@ class Platform {
   // The buffer to compose into, sized to the window's current client area.
   virtual FrameBuffer BeginFrame() = 0;
   // Shows one frame, all in one go: each solid area painted in its colour by the window system,
-  // and each composed area copied from the buffer. Areas are in window coordinates; the framework
-  // passes areas that do not overlap, so no pixel is painted twice and none shows a colour it
-  // does not end with.
-  virtual void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed) = 0;
+  // each picture area painted by the window system from its kept picture, and each composed area
+  // copied from the buffer. Areas are in window coordinates; the framework passes areas that do
+  // not overlap, so no pixel is painted twice and none shows a colour it does not end with.
+  virtual void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed,
+                          std::span<const PictureArea> pictures) = 0;
   // Copies the given parts of the buffer to the screen, all in one go.
-  void Present(std::span<const TRect> areas) { PaintFrame({}, areas); }
+  void Present(std::span<const TRect> areas) { PaintFrame({}, areas, {}); }
+
+  // Hands the window system a picture to keep and draw itself in picture areas: `pixels` rows top
+  // first, `opaque` one byte per pixel, nonzero where a transparent drawing shows the pixel.
+  // Returns the number to draw it by, or -1 where the backend keeps no pictures (the framework
+  // then composes them into the buffer). A kept picture lasts as long as the window system's
+  // connection.
+  virtual int KeepPicture(std::int32_t /*width*/, std::int32_t /*height*/,
+                          std::span<const Pixel> /*pixels*/,
+                          std::span<const std::uint8_t> /*opaque*/) {
+    return -1;
+  }
 
   // Pointer: shape over the window (false hides it), system-wide confinement, position.
   virtual void SetPointerVisible(bool visible) = 0;

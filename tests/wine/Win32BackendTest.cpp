@@ -468,7 +468,7 @@ void TestFrame(vcl::Platform& p, HWND window) {
   // A solid area is painted by GDI in its colour; the buffer under it is neither read nor written.
   const vcl::SolidArea solid{{60, 60, 200, 120}, 0x2050F0};
   const vcl::TRect picture{200, 60, 260, 120};
-  p.PaintFrame({&solid, 1}, {&picture, 1});
+  p.PaintFrame({&solid, 1}, {&picture, 1}, {});
   Check(GetPixel(dc, 100, 80) == RGB(0x20, 0x50, 0xF0),
         "a solid area shows its colour: " + Hex(GetPixel(dc, 100, 80)));
   Check(frame.Row(80)[100] == 0xAA0000, "the buffer under a solid area is left alone");

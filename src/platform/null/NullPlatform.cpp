@@ -54,10 +54,21 @@ vcl::FrameBuffer NullPlatform::BeginFrame() {
   return {buffer_.data(), w, h, w};
 }
 
+int NullPlatform::KeepPicture(std::int32_t width, std::int32_t height,
+                              std::span<const vcl::Pixel> pixels,
+                              std::span<const std::uint8_t> opaque) {
+  if (!keepsPictures_) return -1;
+  kept_.push_back({width, height, {pixels.begin(), pixels.end()}, {opaque.begin(), opaque.end()}});
+  Log("KeepPicture " + std::to_string(width) + "x" + std::to_string(height));
+  return static_cast<int>(kept_.size()) - 1;
+}
+
 void NullPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
-                              std::span<const TRect> composed) {
+                              std::span<const TRect> composed,
+                              std::span<const vcl::PictureArea> pictures) {
   ++presents_;
   lastFilled_.assign(solid.begin(), solid.end());
+  lastPictures_.assign(pictures.begin(), pictures.end());
   lastPresented_.assign(composed.begin(), composed.end());
   for (const TRect& a : composed)
     pixelsSent_ += static_cast<std::uint64_t>(a.Width()) * static_cast<std::uint64_t>(a.Height());
@@ -70,6 +81,22 @@ void NullPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
     const TRect r = vcl::Intersect(s.Area, whole);
     for (int y = r.Top; y < r.Bottom; ++y)
       std::fill_n(&screenCopy_[static_cast<std::size_t>(y) * w + r.Left], r.Width(), s.Color);
+  }
+  for (const vcl::PictureArea& p : pictures) {
+    const Kept& k = kept_.at(static_cast<std::size_t>(p.Layer.Picture));
+    const TRect r = vcl::Intersect(p.Area, whole);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      for (int x = r.Left; x < r.Right; ++x) {
+        const int px = x - p.Layer.Origin.X;
+        const int py = y - p.Layer.Origin.Y;
+        vcl::Pixel colour = p.Ground;
+        if (px >= 0 && py >= 0 && px < k.Width && py < k.Height) {
+          const std::size_t i = static_cast<std::size_t>(py) * k.Width + px;
+          if (!p.Layer.Transparent || k.Opaque[i]) colour = k.Pixels[i];
+        }
+        screenCopy_[static_cast<std::size_t>(y) * w + x] = colour;
+      }
+    }
   }
   for (const TRect& a : composed) {
     for (int y = a.Top; y < a.Bottom; ++y)

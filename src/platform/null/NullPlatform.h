@@ -24,8 +24,10 @@ class NullPlatform : public vcl::Platform {
   void ShowWindow(bool visible) override;
   bool NextEvent(vcl::Event& event, bool wait) override;
   vcl::FrameBuffer BeginFrame() override;
-  void PaintFrame(std::span<const vcl::SolidArea> solid,
-                  std::span<const vcl::TRect> composed) override;
+  void PaintFrame(std::span<const vcl::SolidArea> solid, std::span<const vcl::TRect> composed,
+                  std::span<const vcl::PictureArea> pictures) override;
+  int KeepPicture(std::int32_t width, std::int32_t height, std::span<const vcl::Pixel> pixels,
+                  std::span<const std::uint8_t> opaque) override;
   void SetPointerVisible(bool visible) override;
   void ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
@@ -44,6 +46,9 @@ class NullPlatform : public vcl::Platform {
   // Whether Present copies the frame to the recorded screen; benchmarks switch it off to measure
   // the framework alone.
   void SetMirrorScreen(bool on) { mirrorScreen_ = on; }
+  // Whether it keeps pictures and paints picture areas as a window system would (off: the
+  // framework composes every picture into the buffer).
+  void SetKeepsPictures(bool on) { keepsPictures_ = on; }
 
   // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present" (one per
   // frame), "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
@@ -60,6 +65,9 @@ class NullPlatform : public vcl::Platform {
   // What the last frame sent from the buffer, and what it had painted in one colour.
   const std::vector<vcl::TRect>& LastPresented() const { return lastPresented_; }
   const std::vector<vcl::SolidArea>& LastFilled() const { return lastFilled_; }
+  // What the last frame had painted from kept pictures, and how many pictures it keeps.
+  const std::vector<vcl::PictureArea>& LastPictures() const { return lastPictures_; }
+  int KeptPictures() const { return static_cast<int>(kept_.size()); }
   // Pixels copied from the buffer over all frames: what a window system would have been sent.
   std::uint64_t PixelsSent() const { return pixelsSent_; }
   // The frame as the screen shows it: what was presented, not what is still being composed.
@@ -87,6 +95,15 @@ class NullPlatform : public vcl::Platform {
   int presents_ = 0;
   std::vector<vcl::TRect> lastPresented_;
   std::vector<vcl::SolidArea> lastFilled_;
+  std::vector<vcl::PictureArea> lastPictures_;
+  struct Kept {
+    int Width;
+    int Height;
+    std::vector<vcl::Pixel> Pixels;
+    std::vector<std::uint8_t> Opaque;
+  };
+  std::vector<Kept> kept_;
+  bool keepsPictures_ = false;
   std::uint64_t pixelsSent_ = 0;
   std::uint64_t pausedMs_ = 0;
   vcl::TPoint iconSize_{};

@@ -365,9 +365,16 @@ vcl::FrameBuffer SdlPlatform::BeginFrame() {
   return {shadow_.data(), s->w, s->h, s->w};
 }
 
+int SdlPlatform::KeepPicture(std::int32_t width, std::int32_t height,
+                             std::span<const vcl::Pixel> pixels,
+                             std::span<const std::uint8_t> opaque) {
+  return serverPaint_ ? serverPaint_->KeepPicture(width, height, pixels, opaque) : -1;
+}
+
 void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
-                             std::span<const vcl::TRect> composed) {
-  if (!window_ || (solid.empty() && composed.empty())) return;
+                             std::span<const vcl::TRect> composed,
+                             std::span<const vcl::PictureArea> pictures) {
+  if (!window_ || (solid.empty() && composed.empty() && pictures.empty())) return;
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) CannotDraw();
   const vcl::TRect whole{0, 0, s->w, s->h};
@@ -393,6 +400,7 @@ void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
     // Queued first: the X server paints the colour before it takes the composed pixels, all
     // from one flush, and the two never overlap.
     serverPaint_->Fill(solid, s->w, s->h);
+    serverPaint_->Draw(pictures, s->w, s->h);
   } else {
     const vcl::FrameBuffer frame =
         shadowed && shadowReady

@@ -33,8 +33,10 @@ class SdlPlatform final : public vcl::Platform {
   void ShowWindow(bool visible) override;
   bool NextEvent(vcl::Event& event, bool wait) override;
   vcl::FrameBuffer BeginFrame() override;
-  void PaintFrame(std::span<const vcl::SolidArea> solid,
-                  std::span<const vcl::TRect> composed) override;
+  void PaintFrame(std::span<const vcl::SolidArea> solid, std::span<const vcl::TRect> composed,
+                  std::span<const vcl::PictureArea> pictures) override;
+  int KeepPicture(std::int32_t width, std::int32_t height, std::span<const vcl::Pixel> pixels,
+                  std::span<const std::uint8_t> opaque) override;
   void SetPointerVisible(bool visible) override;
   void ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
@@ -60,8 +62,9 @@ class SdlPlatform final : public vcl::Platform {
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
   std::vector<vcl::Pixel> shadow_;
-  // Solid areas are painted by the X server; without it (no X, or a colour-mapped screen) they
-  // are composed into the surface like the rest.
+  // Solid areas and kept pictures are painted by the X server; without it (no X, or a
+  // colour-mapped screen) solid areas are composed into the surface like the rest, and no
+  // picture is kept.
   std::unique_ptr<XServerPaint> serverPaint_;
   std::vector<SDL_Rect> rects_;
   bool hasConfinement_ = false;

@@ -1,14 +1,18 @@
-// Painting solid areas of SDL's window on the X server itself, over SDL's own X connection.
+// Painting solid areas and kept pictures of SDL's window on the X server itself, over SDL's own X
+// connection.
 //
 // A fill costs the program one small request however large the area; the X server paints it
-// straight into the screen. Requests go out in order on the connection they share with SDL, so
-// fills queued here reach the server ahead of the image puts of the next
-// SDL_UpdateWindowSurfaceRects, and both go out with its flush: one batch.
+// straight into the screen. A kept picture lives in the server as a pixmap with a one-bit mask
+// of its opaque pixels, put there once; drawing it is a few small requests too. Requests go out
+// in order on the connection they share with SDL, so what is queued here reaches the server
+// ahead of the image puts of the next SDL_UpdateWindowSurfaceRects, and all go out with its
+// flush: one batch.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "vcl/Platform.h"
 
@@ -35,13 +39,20 @@ class XServerPaint {
   // drivers, or a colour-mapped screen, where the caller composes solid areas into the surface).
   static std::unique_ptr<XServerPaint> ForWindow(SDL_Window* window);
 
-  XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks);
+  XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks, int depth);
   ~XServerPaint();
   XServerPaint(const XServerPaint&) = delete;
   XServerPaint& operator=(const XServerPaint&) = delete;
 
   // Queues the fills on the connection, clipped to `width` x `height`; nothing is sent yet.
   void Fill(std::span<const vcl::SolidArea> areas, int width, int height);
+  // Puts a picture into the server for good (see vcl::Platform::KeepPicture); its number.
+  int KeepPicture(int width, int height, std::span<const vcl::Pixel> pixels,
+                  std::span<const std::uint8_t> opaque);
+  // Queues the drawing of picture areas, clipped to `width` x `height`. Each is composed in a
+  // scratch pixmap (ground, then the picture through its mask) and copied to the window in one
+  // request, so the window never shows the ground without the picture.
+  void Draw(std::span<const vcl::PictureArea> areas, int width, int height);
   // Sends what is queued, for a frame that has nothing for SDL to put.
   void Flush();
 
@@ -49,9 +60,27 @@ class XServerPaint {
   _XDisplay* display_;
   unsigned long window_;
   ChannelMasks masks_;
+  int depth_;
   _XGC* gc_ = nullptr;
   unsigned long foreground_ = 0;
   bool foregroundSet_ = false;
+  void SetForeground(vcl::Pixel color);
+
+  struct Picture {
+    unsigned long Pixmap;
+    unsigned long Mask;  // a one-bit pixmap
+    int Width;
+    int Height;
+  };
+  std::vector<Picture> pictures_;
+  // Copies through a picture's mask go through a GC of their own that keeps the mask: the server
+  // turns a clip mask into a region each time one is set, so it is set again only when another
+  // picture is drawn.
+  _XGC* maskGc_ = nullptr;
+  int maskGcPicture_ = -1;
+  unsigned long scratch_ = 0;  // a pixmap of the window's depth, grown as areas need
+  int scratchWidth_ = 0;
+  int scratchHeight_ = 0;
 };
 
 }  // namespace sdlbackend

@@ -159,7 +159,10 @@ class Win32Platform final : public Platform {
     return frame;
   }
 
-  void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed) override {
+  // Keeps no pictures (KeepPicture answers -1): under Wine, GDI draws in the program's own memory
+  // anyway, so pictures are composed in the DIB section and come without picture areas.
+  void PaintFrame(std::span<const SolidArea> solid, std::span<const TRect> composed,
+                  std::span<const PictureArea> /*pictures*/) override {
     if (!window_) return;
     // The frame is recorded, and its areas are painted by one WM_PAINT, now: brush fills of the
     // solid areas and blits of the composed ones, under one update region. A hidden window keeps
