@@ -1,6 +1,6 @@
 """The real program against what a family's machine does to it: the X server dying under it, the
-window system killing it, a second start while it plays, a screen it cannot draw on, and a
-signal while the X server does not answer."""
+window system killing it, a second start while it plays, a screen it cannot draw on, no sound
+device, and a signal while the X server does not answer."""
 
 import os
 import signal
@@ -102,6 +102,25 @@ class UnusableScreen(unittest.TestCase):
             self.assertEqual(len(lines), 1, lines)
             self.assertIn("cannot draw on this screen", lines[0])
             self.assertTrue(x.pointer_moves_freely())
+
+
+class NoSoundDevice(unittest.TestCase):
+    def test_without_a_sound_device_it_plays_in_silence_and_says_so_in_one_line(self):
+        with XSession(800, 600) as x:
+            # An ALSA configuration that defines no device at all, whatever cards the machine has.
+            empty = os.path.join(x.workdir, "asound.conf")
+            open(empty, "w").close()
+            kelpo = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "alsa",
+                                              "ALSA_CONFIG_PATH": empty})
+            wait_until(lambda: x.screenshot().count(MAROON) > 0, 10, "the maroon window")
+            x.xdotool("key", "a")
+            wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+            x.xdotool("key", "Escape")
+            code, _ = x.wait_exit(kelpo, 10)
+            self.assertEqual(code, 0)
+            lines = stderr_lines(x, kelpo)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("no sound device, the toy plays in silence", lines[0])
 
 
 class SignalsAgainstAStoppedXServer(unittest.TestCase):

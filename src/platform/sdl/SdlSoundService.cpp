@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlSoundService.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,22 @@ namespace {
 // 512 frames at 48 kHz is about 10 ms: a sound starts within one buffer of its key.
 constexpr int kDeviceRate = 48000;
 constexpr Uint16 kDeviceFrames = 512;
+
+void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                       const char* /*format*/, ...) {}
+
+// Without a sound card, libasound (which SDL loads for its ALSA driver) prints eight lines of its
+// own on stderr while the device fails to open; the program says it in one line itself. Its
+// handler is set through the copy SDL loaded, if it did.
+void QuietAlsaMessages() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&IgnoreAlsaMessage);
+  dlclose(alsa);  // the reference NOLOAD took; SDL keeps its own
+}
 
 }  // namespace
 
@@ -51,8 +68,12 @@ void SdlSoundService::Load() {
 }
 
 void SdlSoundService::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio driver: play in silence
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n", SDL_GetError());
+    return;
+  }
   audioStarted_ = true;
+  QuietAlsaMessages();
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
   want.format = AUDIO_S16SYS;
@@ -64,6 +85,7 @@ void SdlSoundService::OpenDevice() {
   // sounds are converted to it here, once.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (!device_) {
+    std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n", SDL_GetError());
     // No device: play in silence. Left running, the audio subsystem keeps a thread that wakes
     // ten times a second to look for new ALSA devices.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
