@@ -36,7 +36,6 @@ struct PictureLayer {
   int Picture = -1;
   TPoint Origin;
   bool Transparent = false;
-  friend bool operator==(const PictureLayer&, const PictureLayer&) = default;
 };
 
 // A part of the window that shows one kept picture over one colour. The backend has the window
@@ -45,7 +44,6 @@ struct PictureArea {
   TRect Area;
   Pixel Ground = 0;
   PictureLayer Layer;
-  friend bool operator==(const PictureArea&, const PictureArea&) = default;
 };
 
 struct WindowDescription {

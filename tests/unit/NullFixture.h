@@ -64,6 +64,18 @@ class NullFixture : public ::testing::Test {
     return -1;
   }
 
+  // The pixels the last frame filled in one colour, with each of its solid areas checked to be
+  // `color` and to lie outside `picture`.
+  long FilledAround(const vcl::TRect& picture, vcl::Pixel color) const {
+    long filled = 0;
+    for (const vcl::SolidArea& s : platform.LastFilled()) {
+      EXPECT_EQ(s.Color, color);
+      EXPECT_TRUE(vcl::Intersect(s.Area, picture).IsEmpty());
+      filled += static_cast<long>(s.Area.Width()) * s.Area.Height();
+    }
+    return filled;
+  }
+
   static vcl::Event Key(vcl::Word key, vcl::TShiftState shift = 0) {
     vcl::Event e;
     e.Kind = vcl::EventKind::KeyDown;

@@ -77,13 +77,7 @@ TEST_F(KeptPicturesTest, AKeyPaintsTheKeptCatOverTheNewColourAndFillsTheRest) {
   EXPECT_EQ(area.Layer.Origin, (TPoint{cat.Left, cat.Top}));
   EXPECT_TRUE(area.Layer.Transparent);
   EXPECT_TRUE(platform.LastPresented().empty());
-  long filled = 0;
-  for (const SolidArea& s : platform.LastFilled()) {
-    EXPECT_EQ(s.Color, color);
-    EXPECT_TRUE(Intersect(s.Area, cat).IsEmpty());
-    filled += static_cast<long>(s.Area.Width()) * s.Area.Height();
-  }
-  EXPECT_EQ(filled, 1024L * 768L - cat.Width() * cat.Height());
+  EXPECT_EQ(FilledAround(cat, color), 1024L * 768L - cat.Width() * cat.Height());
 }
 
 }  // namespace

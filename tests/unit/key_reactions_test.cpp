@@ -54,13 +54,7 @@ TEST_F(KeyReactionsTest, AKeyFillsTheWindowAroundTheShownPictureAndSendsOnlyTheP
   EXPECT_EQ(platform.Presents(), presents + 1);
   EXPECT_EQ(platform.LastPresented(), std::vector<TRect>{cat});
   EXPECT_EQ(platform.PixelsSent() - sent, static_cast<std::uint64_t>(cat.Width() * cat.Height()));
-  long filled = 0;
-  for (const SolidArea& s : platform.LastFilled()) {
-    EXPECT_EQ(s.Color, color);
-    EXPECT_TRUE(Intersect(s.Area, cat).IsEmpty());
-    filled += static_cast<long>(s.Area.Width()) * s.Area.Height();
-  }
-  EXPECT_EQ(filled, 1024L * 768L - cat.Width() * cat.Height());
+  EXPECT_EQ(FilledAround(cat, color), 1024L * 768L - cat.Width() * cat.Height());
   // Around the cat, inside its rectangle, the new colour is composed into the buffer too.
   EXPECT_EQ(platform.ScreenPixel(cat.Left, cat.Bottom - 1), color);
   EXPECT_EQ(platform.Buffer()[static_cast<std::size_t>(cat.Bottom - 1) * 1024 + cat.Left], color);
