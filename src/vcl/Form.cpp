@@ -253,6 +253,9 @@ void TForm::PaintPending() {
     if (control->Visible()) pictures.push_back(control->BoundsRect());
   const FramePlan plan = PlanFrame(dirty_, pictures, background);
   dirty_.clear();
+  const auto showsIn = [](const TControl* control, const TRect& area) {
+    return control->Visible() && !Intersect(control->BoundsRect(), area).IsEmpty();
+  };
   if (!doubleBuffered_) {
     // Drawing straight to the screen shows each layer as it is drawn: the colour first, then
     // each picture.
@@ -262,7 +265,7 @@ void TForm::PaintPending() {
       const SolidArea ground{area, background};
       platform.PaintFrame({&ground, 1}, {}, {});
       for (TControl* control : controls_) {
-        if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
+        if (!showsIn(control, area)) continue;
         control->Paint(frame, area);
         platform.Present({&area, 1});
       }
@@ -277,7 +280,7 @@ void TForm::PaintPending() {
     TControl* shown = nullptr;
     int count = 0;
     for (TControl* control : controls_) {
-      if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
+      if (!showsIn(control, area)) continue;
       shown = control;
       ++count;
     }
@@ -288,10 +291,8 @@ void TForm::PaintPending() {
       }
     }
     FillRect(frame, area, background);
-    for (TControl* control : controls_) {
-      if (!control->Visible() || Intersect(control->BoundsRect(), area).IsEmpty()) continue;
-      control->Paint(frame, area);
-    }
+    for (TControl* control : controls_)
+      if (showsIn(control, area)) control->Paint(frame, area);
     composed.push_back(area);
   }
   if (!(plan.Solid.empty() && composed.empty() && kept.empty()))
