@@ -20,8 +20,8 @@ int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
 }
 
 Window PublishedWindow(Display* display, Window owner) {
-  const std::vector<unsigned long> items = ReadProperty32(
-      display, owner, XInternAtom(display, kWindowProperty, False), XA_WINDOW, 1);
+  const std::vector<unsigned long> items =
+      ReadProperty32(display, owner, XInternAtom(display, kWindowProperty, False), XA_WINDOW, 1);
   return items.size() == 1 ? static_cast<Window>(items[0]) : None;
 }
 
