@@ -330,7 +330,7 @@ resolution() {  # resolution W H
 covered_by() {  # covered_by W H [not:]COLOUR
   local size colour box bw bh
   take_shot || return 1
-  read -r size colour box <<<"$(python3 "$here/screen.py" cover "$shot")"
+  read -r size colour box <<<"$(/usr/bin/python3 "$here/screen.py" cover "$shot")"
   [ "$size" = "$1x$2" ] && [[ $colour =~ ^[0-9A-F]{6}$ ]] || return 1
   case $3 in
     not:*) [ "$colour" != "${3#not:}" ] || return 1 ;;
@@ -339,7 +339,7 @@ covered_by() {  # covered_by W H [not:]COLOUR
   IFS=x read -r bw bh <<<"$box"
   [ "$bw" -le 250 ] && [ "$bh" -le 302 ]
 }
-screen_colour() { python3 "$here/screen.py" cover "$shot" | cut -d' ' -f2; }
+screen_colour() { /usr/bin/python3 "$here/screen.py" cover "$shot" | cut -d' ' -f2; }
 start_kelpo() {
   streams=()
   rm -f "$work"/sound/*
