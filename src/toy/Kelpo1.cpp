@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    vcl::SetActivePlatform(&vcl::DefaultPlatform());
     vcl::Application->Initialize();
     vcl::Application->CreateForm(Form1);
     vcl::Application->Run();

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "runtime/Runtime.h"
-#include "toy/Kelpo_func.h"
 #include "vcl/Keys.h"
 #include "vcl/WinApi.h"
 

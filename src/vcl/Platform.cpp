@@ -1,6 +1,7 @@
 #include "vcl/Platform.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace vcl {
@@ -9,7 +10,8 @@ Platform* g_platform = nullptr;
 }  // namespace
 
 Platform& ActivePlatform() {
-  return g_platform ? *g_platform : DefaultPlatform();
+  if (!g_platform) throw std::logic_error("no platform backend installed (SetActivePlatform)");
+  return *g_platform;
 }
 void SetActivePlatform(Platform* platform) {
   g_platform = platform;

@@ -113,6 +113,13 @@ class Platform {
   virtual void Pause(std::uint32_t milliseconds);
 };
 
+// What every backend defines, in one file of its own (Win32Backend.cpp; SdlBackend.cpp and the
+// null backend's NullPlatform.cpp with what platform/posix shares between them): DefaultPlatform,
+// ReportFailure and ShowInformation here, media::LookupResource where the media are not built into
+// the program, and the system calls of vcl/WinApi.h where the system has none. The framework calls
+// none of these three: the program's entry makes the backend and installs it with
+// SetActivePlatform.
+
 // The backend the program is linked with, made on first use.
 Platform& DefaultPlatform();
 
@@ -124,7 +131,8 @@ void ReportFailure(const std::string& line);
 // (Windows), on the console of the prompt that started it or in a message box.
 void ShowInformation(const std::string& text);
 
-// The platform the running application uses: DefaultPlatform() unless a test installed another.
+// The platform the running application uses, as installed (the entry's DefaultPlatform(), or a
+// test's); throws std::logic_error when none is.
 Platform& ActivePlatform();
 void SetActivePlatform(Platform* platform);
 

@@ -17,6 +17,13 @@ def stderr_lines(x, process):
     return [l for l in x.stderr_of(process).strip().splitlines() if not l.startswith("CRITICAL:")]
 
 
+def focused_window(x):
+    """The window with the keyboard focus; None while the focus is on no window, where xdotool
+    fails."""
+    out = x.run("xdotool", "getwindowfocus", check=False).strip()
+    return int(out) if out.isdigit() else None
+
+
 def has_socket(pid):
     """True once the process holds a socket: the connection to the X server it is waiting on."""
     try:
@@ -86,7 +93,7 @@ class SecondStart(unittest.TestCase):
             toy.wait_first_showing()
             for target in ("none", "0x1"):  # None, then PointerRoot
                 x.run(tool("E2E_X11_PROBE"), "focus", target)
-                wait_until(lambda: int(x.xdotool("getwindowfocus")) == toy.window, 5,
+                wait_until(lambda: focused_window(x) == toy.window, 5,
                            f"the focus back from {target}")
             x.xdotool("key", "a")
             wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
@@ -102,7 +109,7 @@ class PointerHeldByAnotherProgram(unittest.TestCase):
             # Every focus change makes the toy try the grab again.
             for _ in range(3):
                 x.run(tool("E2E_X11_PROBE"), "focus", "none")
-                wait_until(lambda: int(x.xdotool("getwindowfocus")) == toy.window, 5,
+                wait_until(lambda: focused_window(x) == toy.window, 5,
                            "the focus back")
             x.xdotool("key", "a")
             wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")

@@ -1,6 +1,6 @@
 // The pointer calls as the toy relies on them where the system has none of its own.
 #include "NullFixture.h"
-#include "toy/Kelpo_func.h"
+#include "vcl/WinApi.h"
 
 namespace {
 

@@ -142,16 +142,8 @@ void NullPlatform::Pause(std::uint32_t milliseconds) {
 
 }  // namespace nullplatform
 
-namespace {
-nullplatform::NullSoundService g_silence;
-}  // namespace
-
 // A program linked with the null backend has no window system and plays no sound.
 vcl::Platform& vcl::DefaultPlatform() {
   static nullplatform::NullPlatform platform;
   return platform;
-}
-
-sound::SoundService& sound::DefaultSoundService() {
-  return g_silence;
 }

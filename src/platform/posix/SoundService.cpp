@@ -3,10 +3,16 @@
 namespace sound {
 namespace {
 SoundService* g_active = nullptr;
+
+class Silence final : public SoundService {
+ public:
+  void Play(std::string_view) override {}
+};
 }  // namespace
 
 SoundService& ActiveSoundService() {
-  return g_active ? *g_active : DefaultSoundService();
+  static Silence silence;
+  return g_active ? *g_active : silence;
 }
 void SetActiveSoundService(SoundService* service) {
   g_active = service;

@@ -13,8 +13,7 @@ class SoundService {
   virtual void Play(std::string_view name) = 0;
 };
 
-// The service the program is linked with (the SDL audio device, or the tests' recorder).
-SoundService& DefaultSoundService();
+// The service the backend or a test installed; with none, one that plays nothing.
 SoundService& ActiveSoundService();
 void SetActiveSoundService(SoundService* service);
 

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/posix/SoundService.h"
-#include "toy/Kelpo_func.h"
 #include "vcl/Platform.h"
 #include "vcl/WinApi.h"
 

@@ -10,6 +10,7 @@
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/KeyTranslation.h"
+#include "platform/sdl/SdlSoundService.h"
 #include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
 
@@ -47,6 +48,8 @@ SdlPlatform::SdlPlatform() {
 }
 
 SdlPlatform::~SdlPlatform() {
+  sound::SetActiveSoundService(nullptr);
+  sound_.reset();
   painter_.reset();
   session_.reset();
   if (window_) SDL_DestroyWindow(window_);
@@ -81,7 +84,8 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
 
   // The sounds are opened and decoded on a thread of their own while the window comes up, so
   // that the first sound is ready by the first showing without delaying the first frame.
-  sound::DefaultSoundService();
+  sound_ = std::make_unique<SdlSoundService>();
+  sound::SetActiveSoundService(sound_.get());
 }
 
 bool SdlPlatform::ClaimSingleInstance() {

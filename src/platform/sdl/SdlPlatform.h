@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/posix/SoundService.h"
 #include "platform/sdl/DisplaySession.h"
 #include "vcl/Platform.h"
 
@@ -49,6 +50,7 @@ class SdlPlatform final : public vcl::Platform {
   vcl::TRect ToGlobal(const vcl::TRect& r);
 
   std::unique_ptr<DisplaySession> session_;
+  std::unique_ptr<sound::SoundService> sound_;  // from the window's opening on
   SDL_Window* window_ = nullptr;
   std::unique_ptr<FramePainter> painter_;  // from the window's opening on
   std::deque<vcl::Event> pending_;

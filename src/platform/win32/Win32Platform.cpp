@@ -1,5 +1,7 @@
 // The Win32 backend: one borderless window, a 32-bit DIB section as the frame buffer, window
 // messages translated into the framework's event values, and the pointer calls of user32.
+#include "platform/win32/Win32Platform.h"
+
 #include <windows.h>
 #include <windowsx.h>
 
@@ -531,7 +533,7 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-Platform& DefaultPlatform() {
+Platform& Win32PlayWindowPlatform() {
   static Win32Platform platform;
   return platform;
 }
