@@ -42,7 +42,8 @@ def percentile(values, p):
 
 
 def one_run(kind, who, keys, seed, load, toy_env):
-    """One recorded run: returns (latencies, damaged, sounds checked, first sound s or None)."""
+    """One recorded run: returns (latencies, keys not heard, damaged sounds, sounds checked,
+    (start to the first sound, start to the first frame) in seconds or None)."""
     workdir = tempfile.mkdtemp(prefix="kelpo-bench-")
     stress = None
     try:
@@ -55,7 +56,7 @@ def one_run(kind, who, keys, seed, load, toy_env):
             if who == "floor":
                 process = soundrun.start_floor(x, server)
             else:
-                process = soundrun.start_toy(x, server, toy_env)
+                process = soundrun.start_toy(x, server, dict(toy_env, KELPO_TRACE_FIRST_FRAME="1"))
                 started = process.started
                 # The cat's voice at the start, then the keys.
                 wait_until(lambda: recorder.check()[0], 20, "the cat's voice")
@@ -67,10 +68,15 @@ def one_run(kind, who, keys, seed, load, toy_env):
             soundrun.stop(process)
             recorder.stop()
             sounds, latencies, summary = recorder.check(times, click=(who == "floor"))
+            frame = None
+            if who == "toy":
+                for line in x.stderr_of(process).splitlines():
+                    if line.startswith("kelpo: first frame presented at "):
+                        frame = float(line.split()[-1]) - started
             key_sounds = [s for s in sounds if s["time"] >= times[0]]
             damaged = sum(1 for s in key_sounds if s["damage"])
             return [l for l in latencies if l is not None], latencies.count(None), damaged, \
-                len(key_sounds), first
+                len(key_sounds), (first, frame)
     finally:
         if stress:
             stress.terminate()
@@ -99,7 +105,7 @@ def main():
             for who in whos:
                 for load in ([False] if args.no_load else [False, True]):
                     loads.append(os.getloadavg()[0])
-                    lat, missing, damaged, checked, first = one_run(
+                    lat, missing, damaged, checked, (first, frame) = one_run(
                         kind, who, args.keys, 1000 * r + 17, load, toy_env)
                     entry = results.setdefault((kind, who), {"lat": [], "missing": 0,
                                                              "damaged": [0, 0], "checked": [0, 0],
@@ -111,16 +117,19 @@ def main():
                     entry["checked"][load] += checked
                     if first is not None:
                         entry["first"].append(first)
+                        entry.setdefault("frame", []).append(frame or float("nan"))
                     print(f"# round {r} {kind} {who} {'loaded' if load else 'quiet'}: "
                           f"median {statistics.median(lat) if lat else float('nan'):.1f} ms, "
                           f"missing {missing}, damaged {damaged}/{checked}"
-                          + (f", first sound {1000 * first:.0f} ms" if first else "")
+                          + (f", first sound {1000 * first:.0f} ms, first frame "
+                             f"{1000 * (frame or float('nan')):.0f} ms" if first else "")
                           + f", load {loads[-1]:.2f}", flush=True)
 
     with SoundServer("pipewire", sinks=()) as pw:
         pw_name = pw.describe()
     print()
-    print("| key to sound, median (p95) | floor | the toy | ratio | start to the cat's voice |"
+    print("| key to sound, median (p95) | floor | the toy | ratio |"
+          " start to the cat's voice (to the first frame) |"
           " damaged sounds, quiet / both cores loaded (toy; floor) |")
     print("|---|---|---|---|---|---|")
     for kind in kinds:
@@ -133,11 +142,12 @@ def main():
             if "damaged" not in e:
                 return "-"
             return f"{e['damaged'][0]}/{e['checked'][0]} / {e['damaged'][1]}/{e['checked'][1]}"
-        first = toy.get("first", [])
+        first, frame = toy.get("first", []), toy.get("frame", [])
         print(f"| {label} | {fm:.1f} ms ({percentile(floor['lat'], 0.95):.1f}) "
-              f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x "
-              f"| {1000 * min(first):.0f}-{1000 * max(first):.0f} ms |"
-              if first else "| - |", end="")
+              f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x ", end="")
+        print(f"| {1000 * min(first):.0f}-{1000 * max(first):.0f} ms "
+              f"({1000 * min(frame):.0f}-{1000 * max(frame):.0f} ms) |" if first else "| - |",
+              end="")
         print(f" {damage(toy)}; {damage(floor)} |")
     print()
     print(f"{args.rounds} rounds of {args.keys} keys, {PACE[0]}-{PACE[1]} ms apart; "

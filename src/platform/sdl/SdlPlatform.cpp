@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,9 @@ SdlPlatform::SdlPlatform() {
   }
   RequireDisplay();
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") monitor_ = PrimaryMonitorOfDisplay();
+  // The sound device is opened and the sounds decoded on a thread of their own while the window
+  // comes up; the cat's voice first, so that it is ready by the first showing.
+  sound::DefaultSoundService();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
@@ -146,10 +150,6 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   focus_ = KeyboardFocus::ForWindow(window_);
   if (grab_) grab_->QueueReleaseReports();
   if (instance_) instance_->Publish(window_);
-
-  // The sounds are opened and decoded on a thread of their own while the window comes up, so
-  // that the first sound is ready by the first showing without delaying the first frame.
-  sound::DefaultSoundService();
 }
 
 bool SdlPlatform::ClaimSingleInstance() {
@@ -189,6 +189,12 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
 void SdlPlatform::ShowWindow(bool visible) {
   if (!window_) return;
   if (visible) {
+    if (!shownOnce_) {
+      // The cat shows with its voice: hold the first showing until the voice can play, for as
+      // long as a sound server that is slow to answer may take, no longer.
+      shownOnce_ = true;
+      sound::DefaultSoundService().WaitUntilReady(std::chrono::milliseconds(500));
+    }
     if (fullScreen_) fullScreen_->BeforeMap(wantsFullScreen_);
     SDL_ShowWindow(window_);
     // SDL returns once the window is mapped, by then in the window manager's hands.

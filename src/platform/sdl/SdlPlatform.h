@@ -77,6 +77,7 @@ class SdlPlatform final : public vcl::Platform {
   std::unique_ptr<SingleInstance> instance_;
   bool visible_ = false;
   bool traceFirstFrame_ = false;
+  bool shownOnce_ = false;
 };
 
 }  // namespace sdlbackend

@@ -7,8 +7,8 @@
 // Prints "ready" once the window has the focus and the stream plays, and "underflows N" as it
 // ends (SIGTERM or SIGINT).
 #include <X11/Xlib.h>
-#include <pulse/pulseaudio.h>
 #include <poll.h>
+#include <pulse/pulseaudio.h>
 
 #include <atomic>
 #include <csignal>
@@ -27,7 +27,9 @@ std::atomic<int> g_underflows{0};
 const std::vector<std::int16_t> g_click = FloorClick();
 std::size_t g_clickAt = g_click.size();  // only the stream's callback touches it
 
-void Stop(int) { g_stop = true; }
+void Stop(int) {
+  g_stop = true;
+}
 
 void Write(pa_stream* stream, std::size_t bytes, void*) {
   void* data = nullptr;
@@ -41,7 +43,9 @@ void Write(pa_stream* stream, std::size_t bytes, void*) {
   pa_stream_write(stream, data, frames * 2, nullptr, 0, PA_SEEK_RELATIVE);
 }
 
-void Underflow(pa_stream*, void*) { ++g_underflows; }
+void Underflow(pa_stream*, void*) {
+  ++g_underflows;
+}
 
 }  // namespace
 
@@ -58,9 +62,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                      DisplayWidth(display, screen),
-                                      DisplayHeight(display, screen), 0, 0, 0);
+  Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
+                          DisplayHeight(display, screen), 0, 0, 0);
   XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
   XMapWindow(display, window);
   for (XEvent e;;) {
@@ -94,8 +98,8 @@ int main(int argc, char** argv) {
   pa_stream_set_underflow_callback(stream, &Underflow, nullptr);
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
-      static_cast<pa_usec_t>(latencyMs * 1000), &spec));
+  attr.tlength =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(latencyMs * 1000), &spec));
   attr.prebuf = static_cast<std::uint32_t>(-1);
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(-1);

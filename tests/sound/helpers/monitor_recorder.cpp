@@ -14,12 +14,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <thread>
-#include <chrono>
 
 namespace {
 
@@ -28,7 +28,9 @@ constexpr int kChunk = 240;  // 5 ms: the resolution of the stamps
 
 std::atomic<bool> g_stop{false};
 
-void Stop(int) { g_stop = true; }
+void Stop(int) {
+  g_stop = true;
+}
 
 long long Now() {
   timespec t;

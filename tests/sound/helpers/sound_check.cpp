@@ -11,9 +11,9 @@
 // as a gap (silence inserted, then the sound goes on) or a loss (part of the sound skipped).
 // Prints
 //
-//   sound <CLOCK_MONOTONIC s of its first sample> <name> <samples played> <whole|cut> <clean|gap MS|lost MS|garbled>...
-//   key <n> <latency ms|missing>
-//   summary sounds <n> damaged <n> keys <n> heard <n> extra <n> median <ms> p95 <ms>
+//   sound <CLOCK_MONOTONIC s of its first sample> <name> <samples played> <whole|cut> <clean|gap
+//   MS|lost MS|garbled>... key <n> <latency ms|missing> summary sounds <n> damaged <n> keys <n>
+//   heard <n> extra <n> median <ms> p95 <ms>
 #include <SDL_audio.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kTolerance = 2;       // a float round trip in the server may move a sample by one
+constexpr int kTolerance = 2;         // a float round trip in the server may move a sample by one
 constexpr std::size_t kVerify = 480;  // samples that must match again after a gap or a loss
 constexpr std::size_t kMaxShift = kRate / 2;
 constexpr std::size_t kIdentify = 48;  // heard samples at a sound's start that identify it
@@ -78,7 +78,9 @@ struct Segment {
   }
 };
 
-bool Near(int a, int b) { return std::abs(a - b) <= kTolerance; }
+bool Near(int a, int b) {
+  return std::abs(a - b) <= kTolerance;
+}
 
 Template MakeTemplate(std::string name, Samples data) {
   Template t{std::move(name), std::move(data), 0};
@@ -91,8 +93,8 @@ std::vector<Template> ProgramSounds() {
   for (const char* name : sdlbackend::kProgramSounds) {
     const auto file = media::LookupResource(name, media::ResourceType::Wave);
     if (!file) throw std::runtime_error(std::string(name) + " is not in the program");
-    const auto bytes = sdlbackend::ConvertSound(media::DecodeWave(media::ReadWave(*file)),
-                                                AUDIO_S16SYS, 1, kRate);
+    const auto bytes =
+        sdlbackend::ConvertSound(media::DecodeWave(media::ReadWave(*file)), AUDIO_S16SYS, 1, kRate);
     Samples s(bytes.size() / 2);
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
     out.push_back(MakeTemplate(name, std::move(s)));
@@ -108,7 +110,7 @@ class Walker {
   std::vector<Found> Walk(std::size_t from, std::size_t to) {
     std::vector<Found> found;
     Found* cur = nullptr;
-    bool lost = false;  // after garbled stretches, new sounds are looked for only where they begin
+    bool lost = false;  // in a garbled stretch, no sound playing
     std::size_t i = from;
     while (i < to) {
       if (Near(rec_[i], Expected(cur, i))) {
@@ -117,7 +119,7 @@ class Walker {
       }
       const std::size_t earliest = cur ? cur->Start + 1 : from;
       std::size_t start = 0;
-      if (const Template* t = Identify(i, earliest, to, lost, start)) {
+      if (const Template* t = Identify(i, earliest, to, start)) {
         if (cur) cur->Played = start - cur->Start;
         found.push_back({start, t, 0, {}});
         cur = &found.back();
@@ -152,16 +154,17 @@ class Walker {
 
   // The sound that starts at or shortly before `i` (its quiet lead may lie before `i`), matching
   // for its lead and kIdentify samples more (damage may follow); the longest match wins.
-  const Template* Identify(std::size_t i, std::size_t earliest, std::size_t to, bool onlyHere,
+  const Template* Identify(std::size_t i, std::size_t earliest, std::size_t to,
                            std::size_t& start) const {
     const Template* best = nullptr;
     std::size_t bestRun = 0;
     for (const Template& t : templates_) {
       const std::size_t need = std::min(t.Data.size(), t.Lead + kIdentify);
       if (need == 0) continue;
-      const std::size_t back = onlyHere ? 0 : t.Lead + 64;
+      const std::size_t back = t.Lead + 64;
       std::size_t c = i > earliest + back ? i - back : earliest;
       for (; c <= i; ++c) {
+        if (i - c >= t.Data.size() || !Near(rec_[i], t.Data[i - c])) continue;  // cheap first
         const std::size_t run = Run(c, t.Data, 0, t.Data.size(), to);
         if (run >= need && run > bestRun && c + run > i) {
           best = &t;
@@ -262,7 +265,8 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc < 3) throw std::invalid_argument("usage: sound_check RAW STAMPS [--click] [--keys KEYS]");
+    if (argc < 3)
+      throw std::invalid_argument("usage: sound_check RAW STAMPS [--click] [--keys KEYS]");
     bool click = false;
     const char* keysPath = nullptr;
     for (int a = 3; a < argc; ++a) {
