@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/posix/SoundService.h"
+#include "platform/sdl/DisplaySession.h"
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/TerminationSignals.h"
 #include "platform/sdl/XConnectionLoss.h"

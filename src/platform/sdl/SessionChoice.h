@@ -1,0 +1,25 @@
+// The one place that knows SDL's video drivers by name: which ones SDL may try, what must be in
+// place before it connects, and which DisplaySession goes with the driver it opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/DisplaySession.h"
+
+namespace sdlbackend {
+
+// Before SDL's video starts: sets the drivers SDL may try, in order (SDL_VIDEODRIVER, when set,
+// decides instead), and installs what a session needs in place before the first connection to its
+// display server (on X11, ending the program with one line when the connection breaks).
+void PrepareVideoDrivers();
+
+// The session for the driver SDL opened. SDL starts its headless drivers when no display
+// answers: those are taken only when SDL_VIDEODRIVER names them, as tests do; otherwise this
+// throws std::runtime_error("needs a display: ..."), after SDL_Quit.
+std::unique_ptr<DisplaySession> ChooseSession();
+
+// Why no display could be opened, for that message.
+std::string MissingDisplay();
+
+}  // namespace sdlbackend
