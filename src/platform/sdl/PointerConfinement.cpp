@@ -3,8 +3,33 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace sdlbackend {
+namespace {
+
+// Xwayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...; no other server does.
+bool IsXwayland(Display* display) {
+  int event = 0, error = 0;
+  if (!XRRQueryExtension(display, &event, &error)) return false;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  if (!resources) return false;
+  bool found = false;
+  for (int i = 0; i < resources->noutput && !found; ++i) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
+      found = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(resources);
+  return found;
+}
+
+}  // namespace
 
 std::unique_ptr<PointerConfinement> PointerConfinement::ForWindow(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -25,6 +50,7 @@ PointerConfinement::~PointerConfinement() {
 }
 
 bool PointerConfinement::Confine(const vcl::TRect& area) {
+  area_ = area;
   const Window root = DefaultRootWindow(display_);
   const auto width = static_cast<unsigned>(area.Width());
   const auto height = static_cast<unsigned>(area.Height());
@@ -60,7 +86,87 @@ bool PointerConfinement::ReportsRelease(const SDL_Event& event) {
   return (e.type == EnterNotify || e.type == LeaveNotify) && e.xcrossing.mode == NotifyUngrab;
 }
 
+void PointerConfinement::WatchDevices() {
+  // SDL has asked for 2.2 already, and a client may not ask for less than it did before.
+  int event = 0, error = 0, major = 2, minor = 2;
+  if (!XQueryExtension(display_, "XInputExtension", &inputOpcode_, &event, &error) ||
+      XIQueryVersion(display_, &major, &minor) != Success) {
+    inputOpcode_ = -1;
+    return;
+  }
+  xwayland_ = IsXwayland(display_);
+  // SDL selects XInput 2 events on the root window itself, and a selection replaces the one
+  // before for the same device: add ours to what is there.
+  const Window root = DefaultRootWindow(display_);
+  unsigned char all[XIMaskLen(XI_LASTEVENT)] = {}, masters[XIMaskLen(XI_LASTEVENT)] = {};
+  int count = 0;
+  if (XIEventMask* selected = XIGetSelectedEvents(display_, root, &count)) {
+    for (int i = 0; i < count; ++i) {
+      unsigned char* into = selected[i].deviceid == XIAllDevices         ? all
+                            : selected[i].deviceid == XIAllMasterDevices ? masters
+                                                                         : nullptr;
+      if (into)
+        std::memcpy(into, selected[i].mask,
+                    std::min<std::size_t>(selected[i].mask_len, sizeof all));
+    }
+    XFree(selected);
+  }
+  XISetMask(all, XI_HierarchyChanged);
+  XISetMask(masters, XI_RawMotion);
+  XIEventMask masks[2] = {{XIAllDevices, static_cast<int>(sizeof all), all},
+                          {XIAllMasterDevices, static_cast<int>(sizeof masters), masters}};
+  XISelectEvents(display_, root, masks, 2);
+  XFlush(display_);
+}
+
+void PointerConfinement::NoteWarp(int x, int y) {
+  if (!xwayland_) return;
+  warpPending_ = true;
+  warpX_ = x;
+  warpY_ = y;
+}
+
+void PointerConfinement::SeenAt(int x, int y) {
+  if (!warpPending_ || (x == warpX_ && y == warpY_)) return;
+  // Once: the report that shows the warp lost is the one that comes with the pointer's entry,
+  // from then on a warp lands.
+  warpPending_ = false;
+  XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, warpX_, warpY_);
+  XFlush(display_);
+}
+
+void PointerConfinement::TakeAgain() {
+  if (!active_) return;
+  XUngrabPointer(display_, CurrentTime);
+  active_ = false;
+  Confine(area_);
+}
+
+void PointerConfinement::HandleDeviceEvent(const void* data) {
+  const auto& cookie = *static_cast<const XGenericEventCookie*>(data);
+  if (cookie.extension != inputOpcode_ || !cookie.data) return;
+  if (cookie.evtype == XI_Motion) {
+    const auto& motion = *static_cast<const XIDeviceEvent*>(cookie.data);
+    SeenAt(static_cast<int>(motion.root_x), static_cast<int>(motion.root_y));
+    if (takeAgainOnMotion_) {
+      takeAgainOnMotion_ = false;
+      TakeAgain();
+    }
+  } else if (cookie.evtype == XI_RawMotion) {
+    warpPending_ = false;  // a device moves the pointer: the program's warp has had its turn
+  } else if (cookie.evtype == XI_HierarchyChanged) {
+    const auto& change = *static_cast<const XIHierarchyEvent*>(cookie.data);
+    if (change.flags & (XISlaveAdded | XIDeviceEnabled | XISlaveAttached)) {
+      // Xwayland adds the device when the compositor's seat gets a pointer, and that pointer
+      // enters the window a moment later: take the grab again on both.
+      TakeAgain();
+      takeAgainOnMotion_ = true;
+    }
+  }
+}
+
 void PointerConfinement::QueueReleaseReports() {
+  WatchDevices();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (!SDL_GetEventFilter(&nextFilter_, &nextFilterData_)) nextFilter_ = nullptr;
   SDL_SetEventFilter(&Filter, this);
@@ -73,6 +179,14 @@ int PointerConfinement::Filter(void* self, SDL_Event* event) {
     return me->nextFilter_ ? me->nextFilter_(me->nextFilterData_, event) : 1;
   };
   if (event->type != SDL_SYSWMEVENT) return next();
+  const XEvent& x = event->syswm.msg->msg.x11.event;
+  if (x.type == GenericEvent) {
+    me->HandleDeviceEvent(&x.xcookie);
+  } else if (x.type == MotionNotify) {
+    me->SeenAt(x.xmotion.x_root, x.xmotion.y_root);
+  } else if (x.type == EnterNotify || x.type == LeaveNotify) {
+    me->SeenAt(x.xcrossing.x_root, x.xcrossing.y_root);
+  }
   if (ReportsRelease(*event)) {
     next();
     return 1;

@@ -183,6 +183,7 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   const vcl::TRect r = ToRoot(bounds);
   SDL_SetWindowPosition(window_, r.Left, r.Top);
   SDL_SetWindowSize(window_, r.Width(), r.Height());
+  if (fullScreen_) fullScreen_->LeaveSizeFree();
   if (fullScreen_ && visible_ && full && !wantsFullScreen_) fullScreen_->Request(true);
   wantsFullScreen_ = full;
 }
@@ -470,6 +471,7 @@ void SdlPlatform::ApplyConfinement() {
 void SdlPlatform::WarpPointer(vcl::TPoint p) {
   const vcl::TRect r = ToRoot({p.X, p.Y, p.X, p.Y});
   SDL_WarpMouseGlobal(r.Left, r.Top);
+  if (grab_) grab_->NoteWarp(r.Left, r.Top);
 }
 
 vcl::TPoint SdlPlatform::PointerPosition() {
