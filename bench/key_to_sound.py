@@ -45,7 +45,7 @@ def one_run(kind, who, keys, seed, load, toy_env):
     """One recorded run: returns (latencies, keys not heard, damaged sounds, sounds checked,
     (start to the first sound, start to the first frame) in seconds or None)."""
     workdir = tempfile.mkdtemp(prefix="kelpo-bench-")
-    stress = None
+    stress = recorder = None
     try:
         with SoundServer(kind, workdir=workdir) as server, XSession(1024, 768) as x:
             recorder = soundrun.Recorder(server, "kelpo_a", workdir, "sink")
@@ -78,6 +78,8 @@ def one_run(kind, who, keys, seed, load, toy_env):
             return [l for l in latencies if l is not None], latencies.count(None), damaged, \
                 len(key_sounds), (first, frame)
     finally:
+        if recorder:
+            recorder.stop()
         if stress:
             stress.terminate()
             stress.wait()

@@ -66,12 +66,16 @@ class SoundServer:
         self.logs = []
         self.bus = None
         self.daemons = {}  # name -> Popen
-        self._start_bus()
-        self.start()
-        for sink in sinks:
-            self.add_sink(sink)
-        if sinks:
-            self.set_default(sinks[0])
+        try:
+            self._start_bus()
+            self.start()
+            for sink in sinks:
+                self.add_sink(sink)
+            if sinks:
+                self.set_default(sinks[0])
+        except BaseException:
+            self.close()  # nothing started may outlive a server that did not come up
+            raise
 
     # -- processes ---------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 // <samples so far>", and records again once the server is back. SIGTERM or SIGINT end it.
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: monitor_recorder SOURCE RAW STAMPS\n");
     return 2;
   }
+  // Never outlive the test or benchmark that started it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   struct sigaction action {};
   action.sa_handler = &Stop;  // no SA_RESTART: a blocked read returns
   sigaction(SIGTERM, &action, nullptr);
