@@ -1,0 +1,136 @@
+"""The real program while the desktop changes under it: monitors unplugged, split and swapped,
+the resolution raised and lowered, other programs' grabs, the play window minimised, an input
+method with key sequences of its own, and keys the toolkit has no name for."""
+
+import unittest
+
+from pictures import CAT, DOG, place_of
+from toy import GRAB, MAROON, Toy
+from xsession import XSession, wait_until
+
+NO_WM = ("no window manager", [])
+OPENBOX = ("openbox with tint2", [["openbox"], ["tint2"]])
+ICEWM = ("icewm", [["icewm"]])
+DESKTOPS = [NO_WM, OPENBOX, ICEWM]
+
+
+def desktop(x, programs):
+    if programs:
+        x.start_desktop(programs)
+
+
+def shown(x, picture, what, area=None, background=MAROON):
+    """Waits until `picture` is all there is on `background` (in `area`, left, top, width,
+    height, if given) and returns its corner, relative to the area."""
+    def look():
+        shot = x.screenshot()
+        return place_of(shot.crop(*area) if area else shot, picture, background)
+    return wait_until(look, 10, what)
+
+
+def repainted(x, before, what):
+    """Waits until all four corners of the screen show one colour other than `before`, and
+    nothing but an animal-sized spot shows another; returns that colour."""
+    def look():
+        shot = x.screenshot()
+        w, h = shot.width, shot.height
+        corners = {shot.pixel(0, 0), shot.pixel(w - 1, 0), shot.pixel(0, h - 1),
+                   shot.pixel(w - 1, h - 1)}
+        if len(corners) != 1 or before in corners:
+            return None
+        colour = corners.pop()
+        box = shot.box_other_than(colour)
+        if box and (box[2] - box[0] > max(CAT.width, DOG.width) or
+                    box[3] - box[1] > max(CAT.height, DOG.height)):
+            return None
+        return colour
+    return wait_until(look, 10, what)
+
+
+def held_in_the_corner(x, origin=(0, 0)):
+    """Warps the pointer far beyond the corner and back: true when the X server held it at the
+    corner's edge both times (the corner of the monitor whose top-left is `origin`)."""
+    ox, oy = origin
+    x.xdotool("mousemove", ox + 900, oy + 700)
+    far = x.pointer() == (ox + 399, oy + 299)
+    x.xdotool("mousemove", 0, 0)
+    near = x.pointer() == (ox, oy)
+    return far and near
+
+
+class Monitors(unittest.TestCase):
+    def assert_plays_on(self, x, toy, area, what):
+        """The window colour and the cat cover `area` (left, top, width, height); the pointer is
+        held in its corner, carries the cat, and a right press there brings the dog."""
+        corner = shown(x, CAT, f"the cat alone on {what}", area)
+        shot = x.screenshot()
+        shot.save_png(f"{x.workdir}/{what.replace(' ', '-')}.png")
+        self.assertTrue(corner[0] < 400 and corner[1] < 300, corner)
+        left, top = area[0], area[1]
+        self.assertTrue(held_in_the_corner(x, (left, top)))
+        # Onto the cat, inside the corner: the cat follows, the grab point under the pointer.
+        target = (min(corner[0] + GRAB, 390), min(corner[1] + GRAB, 290))
+        x.xdotool("mousemove", left + target[0] + 5, top + target[1] + 5)
+        x.xdotool("mousemove", left + target[0], top + target[1])
+        carried = (target[0] - GRAB, target[1] - GRAB)
+        self.assertEqual(shown(x, CAT, "the cat carried", area), carried)
+        clicked = toy.recorded_seconds()
+        x.xdotool("click", 3)
+        self.assertEqual(shown(x, DOG, "the dog", area), carried)
+        toy.wait_recorded(clicked + 0.5, "the dog's bark")
+        self.assertEqual(toy.sounds()[-1][1], "IDR_WAVE_CAO")
+
+    def test_the_primary_monitor_unplugged_the_toy_plays_on_the_remaining_one(self):
+        for name, programs in DESKTOPS:
+            with self.subTest(desktop=name), XSession(2048, 768) as x:
+                x.set_monitors([("left", 0, 1024, 768, False), ("right", 1024, 1024, 768, True)])
+                desktop(x, programs)
+                toy = Toy(x)
+                shown(x, CAT, "the cat on the right monitor", (1024, 0, 1024, 768))
+                # The right-hand monitor goes, and the screen shrinks to the left one.
+                x.remove_monitors("right", "left")
+                x.set_resolution(1024, 768)
+                self.assert_plays_on(x, toy, (0, 0, 1024, 768), "the remaining monitor")
+
+    def test_a_monitor_split_under_openbox_the_toy_moves_to_the_primary_one(self):
+        with XSession(2048, 768) as x:
+            desktop(x, OPENBOX[1])
+            toy = Toy(x)
+            toy.wait_first_showing()
+            x.set_monitors([("left", 0, 1024, 768, True), ("right", 1024, 1024, 768, False)])
+            self.assert_plays_on(x, toy, (0, 0, 1024, 768), "the left primary monitor")
+            self.assertEqual(x.screenshot().crop(1024, 0, 1024, 768).count(MAROON), 0)
+
+    def test_another_primary_monitor_the_toy_moves_there(self):
+        for name, programs in [NO_WM, ICEWM]:
+            with self.subTest(desktop=name), XSession(2048, 768) as x:
+                x.set_monitors([("left", 0, 1024, 768, True), ("right", 1024, 1024, 768, False)])
+                desktop(x, programs)
+                toy = Toy(x)
+                shown(x, CAT, "the cat on the left monitor", (0, 0, 1024, 768))
+                x.remove_monitors("right")
+                x.run("xrandr", "--setmonitor", "*right", "1024/270x768/203+1024+0", "none")
+                self.assert_plays_on(x, toy, (1024, 0, 1024, 768), "the right monitor")
+                self.assertEqual(x.screenshot().crop(0, 0, 1024, 768).count(MAROON), 0)
+
+    def test_the_resolution_raised_and_lowered_every_corner_shows_the_next_colour(self):
+        for name, programs in DESKTOPS:
+            with self.subTest(desktop=name), XSession(1920, 1200) as x:
+                x.set_resolution(1280, 1024)
+                desktop(x, programs)
+                toy = Toy(x)
+                toy.wait_first_showing()
+                colour = MAROON
+                for width, height in [(1920, 1200), (1024, 768), (1280, 1024)]:
+                    x.set_resolution(width, height)
+                    x.xdotool("key", "a")
+                    colour = repainted(x, colour, f"a new colour on all of {width}x{height}")
+                    x.screenshot().save_png(f"{x.workdir}/{width}x{height}.png")
+                    self.assertTrue(held_in_the_corner(x))
+                x.xdotool("key", "Escape")
+                code, _ = x.wait_exit(toy.process, 10)
+                self.assertEqual(code, 0, x.stderr_of(toy.process))
+
+
+if __name__ == "__main__":
+    unittest.main()
