@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "platform/sdl/XScreenChanges.h"
+
 namespace sdlbackend {
 
 std::unique_ptr<PointerConfinement> PointerConfinement::ForWindow(SDL_Window* window) {
@@ -73,7 +75,8 @@ int PointerConfinement::Filter(void* self, SDL_Event* event) {
     return me->nextFilter_ ? me->nextFilter_(me->nextFilterData_, event) : 1;
   };
   if (event->type != SDL_SYSWMEVENT) return next();
-  if (ReportsRelease(*event)) {
+  // Kept in the queue, where they wake the event loop: releases, and changes of the screen.
+  if (ReportsRelease(*event) || ReportsScreenChange(*event)) {
     next();
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/TerminationSignals.h"
 #include "platform/sdl/XConnectionLoss.h"
+#include "platform/sdl/XScreenChanges.h"
 #include "vcl/Painter.h"
 
 namespace sdlbackend {
@@ -140,6 +141,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   RequireConversionTo(*surface);
 
   grab_ = PointerConfinement::ForWindow(window_);
+  xDisplay_ = WatchScreenChanges(window_);
   if (monitor_) fullScreen_ = XFullScreen::ForWindow(window_, monitor_->Index);
   wantsFullScreen_ = description.Maximized;
   if (hasConfinement_) ApplyConfinement();
@@ -180,10 +182,15 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   const bool full = bounds == vcl::TRect{0, 0, screen.X, screen.Y};
   // A window manager holds a full-screen window where it is: leave the state before moving.
   if (fullScreen_ && visible_ && !full && wantsFullScreen_) fullScreen_->Request(false);
+  // A window manager also holds a full-screen window on its monitor: after a screen change the
+  // window leaves the state, moves, and takes it again on the monitor that is now the screen.
+  const bool again = screenMoved_ && full && wantsFullScreen_;
+  screenMoved_ = false;
+  if (fullScreen_ && visible_ && again) fullScreen_->Request(false);
   const vcl::TRect r = ToRoot(bounds);
   SDL_SetWindowPosition(window_, r.Left, r.Top);
   SDL_SetWindowSize(window_, r.Width(), r.Height());
-  if (fullScreen_ && visible_ && full && !wantsFullScreen_) fullScreen_->Request(true);
+  if (fullScreen_ && visible_ && full && (!wantsFullScreen_ || again)) fullScreen_->Request(true);
   wantsFullScreen_ = full;
 }
 
@@ -218,11 +225,26 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
     const bool released = PointerConfinement::ReportsRelease(e);
     if (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT))
       ReassertConfinement();
+    if (ReportsScreenChange(e)) FollowScreen();
     Translate(e);
   }
   event = pending_.front();
   pending_.pop_front();
   return true;
+}
+
+void SdlPlatform::FollowScreen() {
+  if (!xDisplay_ || !monitor_) return;
+  const XMonitor now = PrimaryMonitor(xDisplay_);
+  if (now.Bounds == monitor_->Bounds && now.Index == monitor_->Index) return;
+  monitor_ = now;
+  if (fullScreen_) fullScreen_->SetMonitor(now.Index);
+  screenMoved_ = true;
+  // The confinement keeps its place on the screen, which now lies elsewhere on the X screen.
+  ReassertConfinement();
+  vcl::Event out;
+  out.Kind = vcl::EventKind::ScreenChanged;
+  pending_.push_back(out);
 }
 
 vcl::TShiftState SdlPlatform::MouseShiftState(std::uint32_t buttons) const {

@@ -18,6 +18,8 @@
 #include "platform/sdl/XServerPaint.h"
 #include "vcl/Platform.h"
 
+struct _XDisplay;
+
 namespace sdlbackend {
 
 class SdlPlatform final : public vcl::Platform {
@@ -50,6 +52,8 @@ class SdlPlatform final : public vcl::Platform {
   void Translate(const SDL_Event& e);
   vcl::TShiftState MouseShiftState(std::uint32_t sdlButtons) const;
   void ApplyConfinement();
+  // Takes the primary monitor as it now is; queues ScreenChanged when it changed.
+  void FollowScreen();
   void ReassertConfinement();
   // Screen coordinates of the framework are relative to the monitor taken for the screen.
   vcl::TRect ToRoot(const vcl::TRect& r) const;
@@ -73,6 +77,8 @@ class SdlPlatform final : public vcl::Platform {
   std::optional<XMonitor> monitor_;  // on X11: the primary monitor, the framework's screen
   std::unique_ptr<XFullScreen> fullScreen_;
   bool wantsFullScreen_ = false;  // the window covers the whole screen
+  bool screenMoved_ = false;      // the screen changed since the window was last placed
+  _XDisplay* xDisplay_ = nullptr;  // SDL's connection, on X11
   std::unique_ptr<KeyboardFocus> focus_;
   std::unique_ptr<SingleInstance> instance_;
   bool visible_ = false;

@@ -27,6 +27,8 @@ class XFullScreen {
   void BeforeMap(bool fullScreen);
   // Once it is mapped: asks the window manager to change the state.
   void Request(bool fullScreen);
+  // The monitor to be full screen on from the next request on.
+  void SetMonitor(int monitorIndex) { monitor_ = monitorIndex; }
 
  private:
   // Whether a window manager that knows the full-screen state runs now.
