@@ -2,11 +2,12 @@
 the resolution raised and lowered, other programs' grabs, the play window minimised, an input
 method with key sequences of its own, and keys the toolkit has no name for."""
 
+import subprocess
 import unittest
 
 from pictures import CAT, DOG, place_of
 from toy import GRAB, MAROON, Toy
-from xsession import XSession, wait_until
+from xsession import LineReader, XSession, tool, wait_until
 
 NO_WM = ("no window manager", [])
 OPENBOX = ("openbox with tint2", [["openbox"], ["tint2"]])
@@ -56,6 +57,29 @@ def held_in_the_corner(x, origin=(0, 0)):
     x.xdotool("mousemove", 0, 0)
     near = x.pointer() == (ox, oy)
     return far and near
+
+
+def held_again(x, origin=(0, 0)):
+    """Waits until the pointer is held in the corner: a warp out of it may land before the
+    program sees the pointer outside and takes the confinement back."""
+    def back():
+        x.xdotool("mousemove", origin[0] + 900, origin[1] + 700)
+        return wait_until(lambda: x.pointer() == (origin[0] + 399, origin[1] + 299), 2,
+                          "the pointer back in the corner")
+    return wait_until(lambda: _quietly(back), 10, "the pointer held in the corner again")
+
+
+def _quietly(check):
+    try:
+        return check()
+    except AssertionError:
+        return None
+
+
+def reacts_to_a_key(x, test):
+    before = x.screenshot().pixel(x.width - 1, x.height - 1)
+    x.xdotool("key", "a")
+    test.assertNotEqual(repainted(x, before, "a new colour after a key"), before)
 
 
 class Monitors(unittest.TestCase):
@@ -127,6 +151,68 @@ class Monitors(unittest.TestCase):
                     colour = repainted(x, colour, f"a new colour on all of {width}x{height}")
                     x.screenshot().save_png(f"{x.workdir}/{width}x{height}.png")
                     self.assertTrue(held_in_the_corner(x))
+                x.xdotool("key", "Escape")
+                code, _ = x.wait_exit(toy.process, 10)
+                self.assertEqual(code, 0, x.stderr_of(toy.process))
+
+
+class OtherPrograms(unittest.TestCase):
+    def test_another_programs_grab_tried_and_released_the_pointer_is_held_again(self):
+        for name, programs in [NO_WM, OPENBOX]:
+            with self.subTest(desktop=name), XSession(1024, 768) as x:
+                desktop(x, programs)
+                toy = Toy(x)
+                toy.wait_first_showing()
+                # A screen locker's try: the keyboard it gets, the pointer the toy holds.
+                locker = subprocess.Popen([tool("E2E_X11_PROBE"), "grab"], env=x.env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                          text=True)
+                try:
+                    self.assertEqual(locker.stdout.readline().split(), ["keyboard", "0",
+                                                                        "pointer", "1"])
+                    held_again(x)
+                    locker.stdin.close()
+                    self.assertEqual(locker.stdout.readline().strip(), "released")
+                    self.assertEqual(locker.wait(10), 0)
+                finally:
+                    locker.kill()
+                    locker.wait()
+                    locker.stdout.close()
+                held_again(x)
+                reacts_to_a_key(x, self)
+                if programs:
+                    # openbox's window menu tries the same, and gives up.
+                    x.xdotool("key", "alt+space")
+                    held_again(x)
+                    reacts_to_a_key(x, self)
+                self.assertIsNone(toy.process.poll())
+
+    def test_the_play_window_minimised_the_desktop_gets_its_clicks_in_the_corner(self):
+        for name, programs in [OPENBOX, ICEWM]:
+            with self.subTest(desktop=name), XSession(1024, 768) as x:
+                desktop(x, programs)
+                toy = Toy(x)
+                toy.wait_first_showing()
+                x.xdotool("windowminimize", toy.window)
+                wait_until(lambda: toy.probe("mapped", toy.window) == "unmapped", 10,
+                           "the play window minimised")
+                other = x.start([tool("E2E_X11_PROBE"), "clickable", "100", "100", "100", "100"])
+                lines = LineReader(other)
+                lines.wait_for(lambda l: l == "ready", 10, "the other window")
+                x.xdotool("mousemove", 150, 150)
+                x.xdotool("click", 1)
+                lines.wait_for(lambda l: l == "pressed 150 150", 10, "the other window's click")
+                # Still in the corner: the mouse's own motion stops at its edges.
+                x.xdotool("mousemove_relative", "--", 600, 600)
+                self.assertEqual(x.pointer(), (399, 299))
+                x.screenshot().save_png(f"{x.workdir}/minimised.png")
+
+                x.xdotool("windowactivate", toy.window)
+                wait_until(lambda: toy.probe("mapped", toy.window) == "viewable", 10,
+                           "the play window shown again")
+                shown(x, CAT, "the cat again")
+                held_again(x)
+                reacts_to_a_key(x, self)
                 x.xdotool("key", "Escape")
                 code, _ = x.wait_exit(toy.process, 10)
                 self.assertEqual(code, 0, x.stderr_of(toy.process))
