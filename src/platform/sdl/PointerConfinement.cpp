@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "platform/sdl/XScreenChanges.h"
 
@@ -13,7 +14,7 @@ std::unique_ptr<PointerConfinement> PointerConfinement::ForWindow(SDL_Window* wi
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   // SDL's own connection: the grab belongs to the client whose window takes the events.
-  return std::make_unique<PointerConfinement>(info.info.x11.display);
+  return std::make_unique<PointerConfinement>(info.info.x11.display, info.info.x11.window);
 }
 
 PointerConfinement::~PointerConfinement() {
@@ -27,6 +28,7 @@ PointerConfinement::~PointerConfinement() {
 }
 
 bool PointerConfinement::Confine(const vcl::TRect& area) {
+  RemoveBarriers();
   const Window root = DefaultRootWindow(display_);
   const auto width = static_cast<unsigned>(area.Width());
   const auto height = static_cast<unsigned>(area.Height());
@@ -84,8 +86,52 @@ int PointerConfinement::Filter(void* self, SDL_Event* event) {
   return me->nextFilter_ ? next() : 0;
 }
 
+void PointerConfinement::ConfineWithoutGrab(const vcl::TRect& area) {
+  if (active_) {
+    XUngrabPointer(display_, CurrentTime);
+    active_ = false;
+    if (window_) XUnmapWindow(display_, window_);
+  }
+  RemoveBarriers();
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XFixesQueryExtension(display_, &event, &error) ||
+      !XFixesQueryVersion(display_, &major, &minor) || major < 5) {
+    XSync(display_, False);
+    return;
+  }
+  // A vertical barrier at x keeps the pointer at x or right of it coming from the right, and left
+  // of it coming from the left: the four edges of the area, right and bottom exclusive.
+  const Window root = DefaultRootWindow(display_);
+  const int l = area.Left, t = area.Top, r = area.Right, b = area.Bottom;
+  barriers_[0] = XFixesCreatePointerBarrier(display_, root, l, t, l, b, 0, 0, nullptr);
+  barriers_[1] = XFixesCreatePointerBarrier(display_, root, r, t, r, b, 0, 0, nullptr);
+  barriers_[2] = XFixesCreatePointerBarrier(display_, root, l, t, r, t, 0, 0, nullptr);
+  barriers_[3] = XFixesCreatePointerBarrier(display_, root, l, b, r, b, 0, 0, nullptr);
+  hasBarriers_ = true;
+  XSync(display_, False);
+}
+
+void PointerConfinement::RemoveBarriers() {
+  if (!hasBarriers_) return;
+  for (unsigned long& barrier : barriers_) {
+    if (barrier) XFixesDestroyPointerBarrier(display_, barrier);
+    barrier = 0;
+  }
+  hasBarriers_ = false;
+}
+
+bool PointerConfinement::PlayWindowViewable() {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, playWindow_, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
 void PointerConfinement::Release() {
-  if (!window_) return;
+  RemoveBarriers();
+  if (!window_) {
+    XSync(display_, False);
+    return;
+  }
   if (active_) XUngrabPointer(display_, CurrentTime);
   active_ = false;
   XUnmapWindow(display_, window_);

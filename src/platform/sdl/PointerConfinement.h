@@ -22,7 +22,8 @@ class PointerConfinement {
   // For a window on X11; nothing for other video drivers.
   static std::unique_ptr<PointerConfinement> ForWindow(SDL_Window* window);
 
-  explicit PointerConfinement(_XDisplay* display) : display_(display) {}
+  PointerConfinement(_XDisplay* display, unsigned long playWindow)
+      : display_(display), playWindow_(playWindow) {}
   ~PointerConfinement();
   PointerConfinement(const PointerConfinement&) = delete;
   PointerConfinement& operator=(const PointerConfinement&) = delete;
@@ -30,8 +31,14 @@ class PointerConfinement {
   // Confines the pointer to `area` (screen coordinates, right and bottom exclusive). Returns false
   // when the X server refused the grab (another program holds one).
   bool Confine(const vcl::TRect& area);
+  // Holds the pointer inside `area` by pointer barriers instead of a grab, as a clip does on
+  // Windows: other programs' windows there get their clicks. For while the play window is hidden
+  // by the window manager (minimised, another workspace). Barriers stop motion, not warps.
+  void ConfineWithoutGrab(const vcl::TRect& area);
   void Release();
   bool Active() const { return active_; }
+  // Whether the play window is viewable: mapped, and not hidden by the window manager.
+  bool PlayWindowViewable();
 
   // Whether an event (SDL's SDL_SYSWMEVENT of an X event) shows that a pointer grab of the program
   // has ended: the X server sends crossing events when a grab is released. SDL releases every grab
@@ -43,10 +50,14 @@ class PointerConfinement {
 
  private:
   _XDisplay* display_;
+  unsigned long playWindow_;
   static int Filter(void* self, SDL_Event* event);
+  void RemoveBarriers();
 
   unsigned long window_ = 0;  // the InputOnly window the pointer is held in
   bool active_ = false;
+  unsigned long barriers_[4] = {};
+  bool hasBarriers_ = false;
   int (*nextFilter_)(void*, SDL_Event*) = nullptr;
   void* nextFilterData_ = nullptr;
   bool filtering_ = false;

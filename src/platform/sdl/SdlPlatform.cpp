@@ -223,7 +223,8 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
     // queued the window event by the time it has done so, or the X server's report of the
     // release, which also comes for the releases no window event goes with.
     const bool released = PointerConfinement::ReportsRelease(e);
-    if (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT))
+    if (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT) ||
+        (e.type == SDL_MOUSEMOTION && Escaped(e.motion.x, e.motion.y)))
       ReassertConfinement();
     if (ReportsScreenChange(e)) FollowScreen();
     Translate(e);
@@ -231,6 +232,15 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
   event = pending_.front();
   pending_.pop_front();
   return true;
+}
+
+bool SdlPlatform::Escaped(int windowX, int windowY) const {
+  // The X server drops a grab's confinement, though not the grab, when another program merely
+  // tries to grab the pointer: the pointer is then found outside, and the grab is taken again.
+  if (!grab_ || !grab_->Active() || !hasConfinement_ || !window_) return false;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  return !ConfinementOnRoot().Contains({windowX + wx, windowY + wy});
 }
 
 void SdlPlatform::FollowScreen() {
@@ -464,13 +474,26 @@ void SdlPlatform::ConfinePointer(const vcl::TRect* area) {
 }
 
 void SdlPlatform::ReassertConfinement() {
-  if (grab_ && hasConfinement_) grab_->Confine(ToRoot(confinement_));
+  if (!grab_ || !hasConfinement_) return;
+  // While the window manager hides the shown window (minimised, another workspace, the desktop
+  // shown) the pointer stays in its corner but works for the desktop there.
+  if (visible_ && !grab_->PlayWindowViewable()) {
+    grab_->ConfineWithoutGrab(ConfinementOnRoot());
+  } else {
+    grab_->Confine(ConfinementOnRoot());
+  }
+}
+
+vcl::TRect SdlPlatform::ConfinementOnRoot() const {
+  const vcl::TRect r = ToRoot(confinement_);
+  // Never onto another monitor: a screen smaller than the corner holds the pointer at its edges.
+  return monitor_ ? vcl::Intersect(r, monitor_->Bounds) : r;
 }
 
 void SdlPlatform::ApplyConfinement() {
   if (grab_) {
     if (hasConfinement_) {
-      grab_->Confine(ToRoot(confinement_));
+      ReassertConfinement();
     } else {
       grab_->Release();
     }

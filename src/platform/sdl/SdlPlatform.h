@@ -55,6 +55,9 @@ class SdlPlatform final : public vcl::Platform {
   // Takes the primary monitor as it now is; queues ScreenChanged when it changed.
   void FollowScreen();
   void ReassertConfinement();
+  vcl::TRect ConfinementOnRoot() const;
+  // Whether a motion report shows the pointer outside a confinement the X server should hold.
+  bool Escaped(int windowX, int windowY) const;
   // Screen coordinates of the framework are relative to the monitor taken for the screen.
   vcl::TRect ToRoot(const vcl::TRect& r) const;
 
