@@ -2,11 +2,12 @@
 the resolution raised and lowered, other programs' grabs, the play window minimised, an input
 method with key sequences of its own, and keys the toolkit has no name for."""
 
+import os
 import subprocess
 import unittest
 
 from pictures import CAT, DOG, place_of
-from toy import GRAB, MAROON, Toy
+from toy import GRAB, KEY_SOUNDS, MAROON, RATE, Toy
 from xsession import LineReader, XSession, tool, wait_until
 
 NO_WM = ("no window manager", [])
@@ -216,6 +217,94 @@ class OtherPrograms(unittest.TestCase):
                 x.xdotool("key", "Escape")
                 code, _ = x.wait_exit(toy.process, 10)
                 self.assertEqual(code, 0, x.stderr_of(toy.process))
+
+
+def start_ibus(x):
+    """IBus as a desktop starts it: its daemon with its XIM server, on a session bus of the
+    test's own, with its plain US engine selected; the environment then says to use it."""
+    home = os.path.join(x.workdir, "home")
+    os.makedirs(home)
+    bus = x.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
+    address = bus.stdout.readline().strip()
+    if not address:
+        raise RuntimeError("no session bus: " + x.stderr_of(bus))
+    x.env.update({"HOME": home, "DBUS_SESSION_BUS_ADDRESS": address, "XMODIFIERS": "@im=ibus",
+                  "GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus"})
+    x.start(["ibus-daemon", "--xim", "--panel=disable"], stdout=subprocess.DEVNULL)
+    wait_until(lambda: subprocess.run(["ibus", "engine", "xkb:us::eng"], env=x.env,
+                                      capture_output=True).returncode == 0, 30,
+               "IBus running with its engine")
+
+
+def sounds_from(toy, start, length):
+    """[(start, name)] of the sounds that begin in the recording between `start` and
+    `start + length` seconds, found in that part alone: the whole recording takes the sound
+    finder seconds on a loaded machine."""
+    toy.wait_recorded(start + length, f"{length} s of sound after {start:.2f} s")
+    with open(toy.recording, "rb") as f:
+        f.seek(int(start * RATE) * 2)
+        part = f.read(int(length * RATE) * 2)
+    path = os.path.join(toy.x.workdir, "part.raw")
+    with open(path, "wb") as f:
+        f.write(part)
+    out = subprocess.run([tool("E2E_SOUND_FINDER"), path, str(RATE)], check=True,
+                         capture_output=True, text=True).stdout
+    return [(start + float(l.split()[0]), l.split()[1]) for l in out.splitlines()
+            if not l.startswith("recording")]
+
+
+class Keys(unittest.TestCase):
+    def react_once(self, x, toy, keys, press=None):
+        """Sends each key (xdotool arguments, or what `press` does with it) and checks that it
+        reacts once: one sound in the second after it. Returns the names of the sounds."""
+        played = []
+        for key in keys:
+            with self.subTest(key=key):
+                sent = toy.recorded_seconds()
+                if press:
+                    press(key)
+                else:
+                    x.xdotool(*key)
+                found = sounds_from(toy, sent, 1.2)
+                self.assertEqual(len(found), 1, (key, found))
+                played.append(found[0][1])
+        return played
+
+    def test_with_ibus_running_its_unicode_entry_takes_no_key_from_the_toy(self):
+        with XSession(800, 600) as x:
+            start_ibus(x)
+            toy = Toy(x)
+            toy.wait_first_showing()
+            toy.wait_recorded(toy.recorded_seconds() + 1.0, "the cat's voice")
+            # Ctrl+Shift+U starts IBus's Unicode entry, which takes the hex digits, Space and
+            # the first Escape that follow; each is a key-down of the toy's all the same.
+            played = self.react_once(x, toy, [["keydown", "ctrl"], ["keydown", "shift"],
+                                              ["key", "u"]])
+            x.xdotool("keyup", "shift", "ctrl")  # releases react to nothing
+            played += self.react_once(x, toy, [["key", "a"], ["key", "1"], ["key", "e"],
+                                               ["key", "space"], ["key", "x"]])
+            self.assertTrue(all(n in KEY_SOUNDS for n in played), played)
+            # The first Escape is the toy's too: the farewell, and the end.
+            self.assertEqual(self.react_once(x, toy, [["key", "Escape"]]), ["IDR_WAVE_TCHA"])
+            code, _ = x.wait_exit(toy.process, 10)
+            self.assertEqual(code, 0, x.stderr_of(toy.process))
+
+    def test_keys_the_toolkit_has_no_name_for_react_as_keys(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            # Keycode 103 has no keysym in the server's map; 120 is given XF86WakeUp.
+            toy.probe("keysym", 120, "XF86WakeUp")
+            toy.wait_recorded(toy.recorded_seconds() + 1.0, "the cat's voice")
+            colour = MAROON
+            for keycode in (103, 120):
+                played = self.react_once(x, toy, [keycode],
+                                         lambda k: x.run(tool("E2E_X11_PROBE"), "press", str(k)))
+                self.assertTrue(set(played) <= KEY_SOUNDS, played)
+                colour = repainted(x, colour, f"a new colour for keycode {keycode}")
+            x.xdotool("key", "Escape")
+            code, _ = x.wait_exit(toy.process, 10)
+            self.assertEqual(code, 0, x.stderr_of(toy.process))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+#include "platform/sdl/XKeyText.h"
 #include "platform/sdl/XScreenChanges.h"
 
 namespace sdlbackend {
@@ -78,7 +79,8 @@ int PointerConfinement::Filter(void* self, SDL_Event* event) {
   };
   if (event->type != SDL_SYSWMEVENT) return next();
   // Kept in the queue, where they wake the event loop: releases, and changes of the screen.
-  if (ReportsRelease(*event) || ReportsScreenChange(*event)) {
+  if (ReportsRelease(*event) || ReportsScreenChange(*event) || IsXKeyPress(*event) ||
+      IsXKeyRelease(*event)) {
     next();
     return 1;
   }

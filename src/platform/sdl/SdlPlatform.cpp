@@ -13,6 +13,7 @@
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/TerminationSignals.h"
 #include "platform/sdl/XConnectionLoss.h"
+#include "platform/sdl/XKeyText.h"
 #include "platform/sdl/XScreenChanges.h"
 #include "vcl/Painter.h"
 
@@ -99,7 +100,12 @@ SdlPlatform::SdlPlatform() {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
   RequireDisplay();
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") monitor_ = PrimaryMonitorOfDisplay();
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    monitor_ = PrimaryMonitorOfDisplay();
+    // No input method between the keys and the toy: the characters are taken from the keys.
+    SDL_StopTextInput();
+    ownKeyText_ = true;
+  }
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
@@ -267,18 +273,60 @@ vcl::TShiftState SdlPlatform::MouseShiftState(std::uint32_t buttons) const {
 
 void SdlPlatform::Translate(const SDL_Event& e) {
   vcl::Event out;
-  // Text input belongs to a key only when it comes right after the key-down.
+  // Text input belongs to a key only when it comes right after the key-down; the X key press a
+  // key-down comes from, right before it.
   if (e.type != SDL_TEXTINPUT && e.type != SDL_TEXTEDITING) textFollows_ = false;
+  if (e.type != SDL_KEYDOWN) keyText_.reset();
+  const auto nextIs = [](std::uint32_t type) {
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           next.type == type;
+  };
+  const auto pushText = [&](const std::string& text) {
+    out.Kind = vcl::EventKind::KeyPress;
+    out.Shift = ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()));
+    for (const char c : text) {
+      out.Char = static_cast<std::uint8_t>(c);
+      pending_.push_back(out);
+    }
+  };
   switch (e.type) {
-    case SDL_KEYDOWN: {
-      // SDL queues a key's text together with its key-down, so the next event tells whether a
-      // keypad digit key typed its digit (Num Lock on) or acts as a navigation key.
-      bool typed = false;
-      if (IsKeypadDigit(e.key.keysym.scancode)) {
+    case SDL_SYSWMEVENT:
+      if (IsXKeyPress(e)) {
+        const std::string text = Latin1TextOf(e);
+        if (XKeycodeOf(e) == 0) {
+          // What a compose sequence of Xlib's own made: its character, after the keys that did.
+          pushText(text);
+        } else if (!nextIs(SDL_KEYDOWN)) {
+          // A key SDL has no name for, which it reports nothing of: still a key-down.
+          out.Kind = vcl::EventKind::KeyDown;
+          out.Key = kVkUnassigned;
+          out.Shift = ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()));
+          pending_.push_back(out);
+          unnamedHeld_.set(XKeycodeOf(e) & 0xFF);
+          pushText(text);
+        } else {
+          keyText_ = text;
+        }
+      } else if (IsXKeyRelease(e) && unnamedHeld_.test(XKeycodeOf(e) & 0xFF)) {
+        // The X server repeats a held key as a release and a press; a repeat releases nothing.
         SDL_Event next;
-        typed = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                next.type == SDL_TEXTINPUT;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            IsXKeyPress(next) && XKeycodeOf(next) == XKeycodeOf(e))
+          break;
+        unnamedHeld_.reset(XKeycodeOf(e) & 0xFF);
+        out.Kind = vcl::EventKind::KeyUp;
+        out.Key = kVkUnassigned;
+        out.Shift = ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()));
+        pending_.push_back(out);
       }
+      break;
+    case SDL_KEYDOWN: {
+      // Whether a keypad digit key typed its digit (Num Lock on) or acts as a navigation key:
+      // SDL queues a key's text together with its key-down, and the X key press has it too.
+      bool typed = false;
+      if (IsKeypadDigit(e.key.keysym.scancode))
+        typed = ownKeyText_ ? keyText_ && !keyText_->empty() : nextIs(SDL_TEXTINPUT);
       const KeyDownTranslation t = TranslateKeyDown(e.key.keysym, typed);
       keyDownCodes_[e.key.keysym.scancode] = t.Key;
       out.Kind = vcl::EventKind::KeyDown;
@@ -289,10 +337,13 @@ void SdlPlatform::Translate(const SDL_Event& e) {
         out.Kind = vcl::EventKind::KeyPress;
         out.Char = *t.Char;
         pending_.push_back(out);
+      } else if (ownKeyText_) {
+        if (t.AcceptsText && keyText_) pushText(*keyText_);
       } else {
         // SDL posts the key's text as the very next event.
         textFollows_ = t.AcceptsText;
       }
+      keyText_.reset();
       break;
     }
     case SDL_TEXTINPUT: {

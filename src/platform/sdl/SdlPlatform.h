@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <array>
+#include <bitset>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/KeyboardFocus.h"
@@ -65,6 +67,10 @@ class SdlPlatform final : public vcl::Platform {
   std::deque<vcl::Event> pending_;
   // Set by a key-down whose character SDL reports as the text input right after it.
   bool textFollows_ = false;
+  // On X the characters come from the X key press that SDL reports just before its key-down.
+  bool ownKeyText_ = false;
+  std::optional<std::string> keyText_;
+  std::bitset<256> unnamedHeld_;  // X keycodes of held keys SDL has no name for
   std::uint32_t buttonsHeld_ = 0;                            // SDL_BUTTON masks
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
