@@ -165,7 +165,7 @@ class OtherPrograms(unittest.TestCase):
                 toy = Toy(x)
                 toy.wait_first_showing()
                 # A screen locker's try: the keyboard it gets, the pointer the toy holds.
-                locker = subprocess.Popen([tool("E2E_X11_PROBE"), "grab"], env=x.env,
+                locker = subprocess.Popen([tool("E2E_X11_PROBE"), "trygrab"], env=x.env,
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                           text=True)
                 try:

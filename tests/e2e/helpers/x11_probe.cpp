@@ -13,10 +13,14 @@
 //                            borrows a keycode no keyboard has)
 //   x11_probe numlock on|off locks or unlocks Num Lock
 //   x11_probe kill WINDOW    closes the connection of the client that made WINDOW, as xkill does
-//   x11_probe grab           tries to grab the keyboard and the pointer, as a screen locker or a
-//                            window manager's menu does; prints "keyboard N pointer N" (0 taken,
-//                            1 already grabbed by another client, ...), holds what it took until
-//                            its standard input closes, then lets go and prints "released"
+//   x11_probe grab           takes the pointer grab as another program would, prints "grabbed"
+//                            once it holds it, and holds it until it is ended
+//   x11_probe trygrab [keyboard|pointer|both]
+//                            tries to grab the keyboard and the pointer (both unless told), as a
+//                            screen locker or a window manager's menu does; prints "keyboard N
+//                            pointer N" (0 taken, 1 already grabbed by another client, -1 not
+//                            tried), holds what it took until its standard input closes, then
+//                            lets go and prints "released"
 //   x11_probe clickable LEFT TOP WIDTH HEIGHT
 //                            maps a window of another program there (override-redirect, so no
 //                            window manager moves it), prints "ready" once it is viewable and
@@ -28,6 +32,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,19 +112,28 @@ int KillClient(Display* display, Window window) {
   return 0;
 }
 
-int Grab(Display* display, const char* what) {
+int HoldGrab(Display* display) {
+  if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync,
+                   None, None, CurrentTime) != GrabSuccess)
+    return 1;
+  XSync(display, False);
+  std::printf("grabbed\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+int TryGrab(Display* display, const char* what) {
   const Window root = DefaultRootWindow(display);
   const bool both = std::strcmp(what, "both") == 0;
-  const int keyboard = both || std::strcmp(what, "keyboard") == 0
-                           ? XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync,
-                                           CurrentTime)
-                           : -1;
-  const int pointer =
-      both || std::strcmp(what, "pointer") == 0
-          ? XGrabPointer(display, root, False,
-                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, None, CurrentTime)
+  const int keyboard =
+      both || std::strcmp(what, "keyboard") == 0
+          ? XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
           : -1;
+  const int pointer = both || std::strcmp(what, "pointer") == 0
+                          ? XGrabPointer(display, root, False,
+                                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+                          : -1;
   std::printf("keyboard %d pointer %d\n", keyboard, pointer);
   std::fflush(stdout);
   std::string line;
@@ -138,10 +152,10 @@ int Clickable(Display* display, int left, int top, int width, int height) {
   attributes.override_redirect = True;
   attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
   attributes.event_mask = ButtonPressMask | StructureNotifyMask;
-  const Window window = XCreateWindow(
-      display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
-      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-      CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  const Window window =
+      XCreateWindow(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
   XMapRaised(display, window);
   for (;;) {
     XEvent e;
@@ -174,9 +188,11 @@ int Press(Display* display, const char* keycode) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | keysym KEYCODE NAME | "
-                 "numlock on|off | grab | clickable LEFT TOP WIDTH HEIGHT | press KEYCODE\n");
+    std::fprintf(
+        stderr,
+        "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
+        "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
+        "press KEYCODE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -188,6 +204,8 @@ int main(int argc, char** argv) {
   int status = 2;
   if (std::strcmp(command, "cursor") == 0) {
     status = PrintCursor(display);
+  } else if (std::strcmp(command, "grab") == 0) {
+    status = HoldGrab(display);
   } else if (argc == 3 && std::strcmp(command, "close") == 0) {
     status = CloseWindow(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "focus") == 0) {
@@ -196,17 +214,17 @@ int main(int argc, char** argv) {
     status = PrintMapped(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 4 && std::strcmp(command, "keysym") == 0) {
     status = MapKeysym(display, argv[2], argv[3]);
-  } else if (argc == 3 && std::strcmp(command, "kill") == 0) {
-    status = KillClient(display, std::strtoul(argv[2], nullptr, 0));
-  } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {
-    status = NumLock(display, argv[2]);
-  } else if (std::strcmp(command, "grab") == 0) {
-    status = Grab(display, argc == 3 ? argv[2] : "both");
+  } else if (std::strcmp(command, "trygrab") == 0) {
+    status = TryGrab(display, argc == 3 ? argv[2] : "both");
   } else if (argc == 6 && std::strcmp(command, "clickable") == 0) {
     status = Clickable(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                        std::atoi(argv[5]));
   } else if (argc == 3 && std::strcmp(command, "press") == 0) {
     status = Press(display, argv[2]);
+  } else if (argc == 3 && std::strcmp(command, "kill") == 0) {
+    status = KillClient(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {
+    status = NumLock(display, argv[2]);
   } else {
     std::fprintf(stderr, "x11_probe: unknown command %s\n", command);
   }

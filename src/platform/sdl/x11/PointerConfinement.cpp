@@ -1,28 +1,11 @@
-#include "platform/sdl/PointerConfinement.h"
+#include "platform/sdl/x11/PointerConfinement.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
-#include "platform/sdl/XKeyText.h"
-#include "platform/sdl/XScreenChanges.h"
-
 namespace sdlbackend {
 
-std::unique_ptr<PointerConfinement> PointerConfinement::ForWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  // SDL's own connection: the grab belongs to the client whose window takes the events.
-  return std::make_unique<PointerConfinement>(info.info.x11.display, info.info.x11.window);
-}
-
 PointerConfinement::~PointerConfinement() {
-  SDL_EventFilter filter = nullptr;
-  void* data = nullptr;
-  if (filtering_ && SDL_GetEventFilter(&filter, &data) && filter == &Filter && data == this)
-    SDL_SetEventFilter(nextFilter_, nextFilterData_);
   Release();
   if (window_) XDestroyWindow(display_, window_);
   XFlush(display_);
@@ -59,40 +42,15 @@ bool PointerConfinement::Confine(const vcl::TRect& area) {
   return active_;
 }
 
-bool PointerConfinement::ReportsRelease(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& e = event.syswm.msg->msg.x11.event;
+bool PointerConfinement::ReportsRelease(const XEvent& e) {
   return (e.type == EnterNotify || e.type == LeaveNotify) && e.xcrossing.mode == NotifyUngrab;
-}
-
-void PointerConfinement::QueueReleaseReports() {
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  if (!SDL_GetEventFilter(&nextFilter_, &nextFilterData_)) nextFilter_ = nullptr;
-  SDL_SetEventFilter(&Filter, this);
-  filtering_ = true;
-}
-
-int PointerConfinement::Filter(void* self, SDL_Event* event) {
-  auto* me = static_cast<PointerConfinement*>(self);
-  const auto next = [&] {
-    return me->nextFilter_ ? me->nextFilter_(me->nextFilterData_, event) : 1;
-  };
-  if (event->type != SDL_SYSWMEVENT) return next();
-  // Kept in the queue, where they wake the event loop: releases, and changes of the screen.
-  if (ReportsRelease(*event) || ReportsScreenChange(*event) || IsXKeyPress(*event) ||
-      IsXKeyRelease(*event)) {
-    next();
-    return 1;
-  }
-  // Other X events stay out of the queue unless the next filter wants them there.
-  return me->nextFilter_ ? next() : 0;
 }
 
 void PointerConfinement::ConfineWithoutGrab(const vcl::TRect& area) {
   if (active_) {
     XUngrabPointer(display_, CurrentTime);
     active_ = false;
-    if (window_) XUnmapWindow(display_, window_);
+    XUnmapWindow(display_, window_);
   }
   RemoveBarriers();
   int event = 0, error = 0, major = 0, minor = 0;
@@ -101,8 +59,8 @@ void PointerConfinement::ConfineWithoutGrab(const vcl::TRect& area) {
     XSync(display_, False);
     return;
   }
-  // A vertical barrier at x keeps the pointer at x or right of it coming from the right, and left
-  // of it coming from the left: the four edges of the area, right and bottom exclusive.
+  // A vertical barrier at x holds the pointer at x coming from the right and at x - 1 coming from
+  // the left: the four edges of the area, right and bottom exclusive, block every direction.
   const Window root = DefaultRootWindow(display_);
   const int l = area.Left, t = area.Top, r = area.Right, b = area.Bottom;
   barriers_[0] = XFixesCreatePointerBarrier(display_, root, l, t, l, b, 0, 0, nullptr);
