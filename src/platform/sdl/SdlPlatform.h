@@ -62,6 +62,7 @@ class SdlPlatform final : public vcl::Platform {
   bool visible_ = false;
   std::optional<vcl::TRect> confinement_;  // as the framework asked, on its screen
   bool traceFirstFrame_ = false;
+  bool shownOnce_ = false;
 };
 
 }  // namespace sdlbackend

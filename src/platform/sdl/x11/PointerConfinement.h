@@ -35,6 +35,9 @@ class PointerConfinement {
   bool Active() const { return active_; }
   // Whether the play window is viewable: mapped, and not hidden by the window manager.
   bool PlayWindowViewable();
+  // Lets go of the grab and takes it again for the same area: Xwayland turns a grab into a
+  // compositor pointer lock only at the moment it is taken, and only if the seat has a pointer.
+  bool TakeAgain();
 
   // Whether an X event shows that a pointer grab of the program has ended: the X server sends
   // crossing events when a grab is released. SDL releases every grab when its window's focus
@@ -50,6 +53,7 @@ class PointerConfinement {
   bool active_ = false;
   unsigned long barriers_[4] = {};
   bool hasBarriers_ = false;
+  vcl::TRect area_{};
 };
 
 }  // namespace sdlbackend

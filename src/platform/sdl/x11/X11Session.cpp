@@ -49,6 +49,7 @@ std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullSc
   window_ = window;
   display_ = x->Display;
   grab_ = std::make_unique<PointerConfinement>(x->Display, x->Window);
+  devices_ = std::make_unique<PointerDevices>(x->Display);
   fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
   wantsFullScreen_ = fullScreen;
   if (hasConfinement_) HoldPointer();
@@ -70,6 +71,7 @@ int X11Session::Filter(void* self, SDL_Event* event) {
   if (!x) return 0;
   auto* session = static_cast<X11Session*>(self);
   session->focus_->See(*x);
+  if (session->devices_->See(*x) && session->hasConfinement_) session->grab_->TakeAgain();
   // The report of a released grab and of a changed screen is queued, where it wakes the event
   // loop, and so are the keys; the other X events stay out of the queue.
   const bool queued = PointerConfinement::ReportsRelease(*x) ||
@@ -87,6 +89,7 @@ void X11Session::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   if (visible_ && ((!fullScreen && wantsFullScreen_) || again)) fullScreen_->Request(false);
   SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
   SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
+  fullScreen_->LeaveSizeFree();  // SDL pins the size again at every resize
   if (visible_ && fullScreen && (!wantsFullScreen_ || again)) fullScreen_->Request(true);
   wantsFullScreen_ = fullScreen;
 }
@@ -192,6 +195,12 @@ std::optional<std::string> X11Session::KeyText() {
 vcl::TRect X11Session::HeldArea() const {
   const vcl::TRect area = vcl::Intersect(confinement_, monitor_.Bounds);
   return area.IsEmpty() ? confinement_ : area;
+}
+
+bool X11Session::Warp(vcl::TPoint position) {
+  const bool landed = WarpSdlPointer(position);
+  if (devices_) devices_->NoteWarp(position);
+  return landed;
 }
 
 bool X11Session::Confine(const vcl::TRect* area) {

@@ -23,6 +23,8 @@ class XFullScreen {
   void Request(bool fullScreen);
   // The monitor to be full screen on from the next request on.
   void SetMonitor(int monitorIndex) { monitor_ = monitorIndex; }
+  // Takes out the minimum and maximum size SDL pins a window it is not to resize to.
+  void LeaveSizeFree();
 
  private:
   // Whether a window manager that knows the full-screen state runs now.
