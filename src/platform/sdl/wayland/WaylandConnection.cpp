@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,11 @@ bool WaylandConnection::Broken() const {
 }
 
 void EndOnLostCompositor() {
+  // The watching thread and the main thread may both find the connection gone: one line only.
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
   const char* name = std::getenv("WAYLAND_DISPLAY");
   const std::string line =
       std::string("kelpo: lost the connection to the Wayland compositor on WAYLAND_DISPLAY=") +

@@ -14,6 +14,9 @@
 namespace sdlbackend {
 namespace {
 
+// The side of the colour's buffer: its middle pixels are stretched over the window.
+constexpr int kColorSide = 4;
+
 int FloorDiv(int a, int b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -112,7 +115,7 @@ ShmBuffer& WaylandPainter::FreeBuffer(std::vector<std::unique_ptr<ShmBuffer>>& p
 ShmBuffer& WaylandPainter::PictureBuffer(Kept& k, bool transparent) {
   std::unique_ptr<ShmBuffer>& slot = transparent ? k.Masked : k.Whole;
   if (slot) return *slot;
-  const int m = scale_;
+  const int m = Margin();
   slot = ShmBuffer::Make(connection_.Shm(), k.Width + 2 * m, k.Height + 2 * m,
                          WL_SHM_FORMAT_ARGB8888);
   std::uint32_t* out = slot->Pixels();
@@ -129,11 +132,8 @@ ShmBuffer& WaylandPainter::PictureBuffer(Kept& k, bool transparent) {
   return *slot;
 }
 
-void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where, vcl::TPoint window) {
-  const vcl::TRect visible = vcl::Intersect(
-      {where.Origin.X, where.Origin.Y, where.Origin.X + where.Width, where.Origin.Y + where.Height},
-      {0, 0, window.X, window.Y});
-  if (!where.Shown || visible.IsEmpty()) {
+void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where) {
+  if (!where.Shown) {
     if (k.Attached) {
       wl_surface_attach(k.Surface, nullptr, 0, 0);
       wl_surface_commit(k.Surface);
@@ -141,11 +141,6 @@ void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where, vcl::TPoin
     }
     return;
   }
-  const int s = scale_;
-  // The subsurface covers whole logical pixels around the visible part; what it shows of the
-  // margin there is see-through.
-  const int left = FloorDiv(visible.Left, s), top = FloorDiv(visible.Top, s);
-  const int right = CeilDiv(visible.Right, s), bottom = CeilDiv(visible.Bottom, s);
   ShmBuffer& buffer = PictureBuffer(k, where.Transparent);
   // The compositor keeps what it was given: a picture that only moves sends no pixels again.
   if (k.Attached != &buffer) {
@@ -153,23 +148,41 @@ void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where, vcl::TPoin
     wl_surface_damage_buffer(k.Surface, 0, 0, buffer.Width(), buffer.Height());
     k.Attached = &buffer;
   }
-  wp_viewport_set_source(k.Viewport, wl_fixed_from_int(s + left * s - where.Origin.X),
-                         wl_fixed_from_int(s + top * s - where.Origin.Y),
-                         wl_fixed_from_int((right - left) * s),
-                         wl_fixed_from_int((bottom - top) * s));
-  wp_viewport_set_destination(k.Viewport, right - left, bottom - top);
-  wl_subsurface_set_position(k.Subsurface, left, top);
+  // Parts past the window's edges are past the output's, where the compositor clips them.
+  const int s = scale_;
+  if (s == 1) {
+    wl_subsurface_set_position(k.Subsurface, where.Origin.X, where.Origin.Y);
+  } else {
+    // The subsurface covers whole logical pixels from at least one physical pixel before the
+    // picture: its crop then starts in the see-through margin, where wlroots' pixman renderer
+    // loses the first row and column of a cropped buffer.
+    const int m = Margin();
+    const int left = FloorDiv(where.Origin.X - 1, s), top = FloorDiv(where.Origin.Y - 1, s);
+    const int right = CeilDiv(where.Origin.X + where.Width, s);
+    const int bottom = CeilDiv(where.Origin.Y + where.Height, s);
+    wp_viewport_set_source(k.Viewport, wl_fixed_from_int(m + left * s - where.Origin.X),
+                           wl_fixed_from_int(m + top * s - where.Origin.Y),
+                           wl_fixed_from_int((right - left) * s),
+                           wl_fixed_from_int((bottom - top) * s));
+    wp_viewport_set_destination(k.Viewport, right - left, bottom - top);
+    wl_subsurface_set_position(k.Subsurface, left, top);
+  }
   wl_surface_commit(k.Surface);
 }
 
 void WaylandPainter::PaintScene(const SceneChange& change, vcl::TPoint window) {
   const bool resized = !(window == shownSize_);
   if ((change.Color || resized) && scene_.HasColor()) {
-    ShmBuffer& color = FreeBuffer(colors_, 1, 1);
-    color.Pixels()[0] = scene_.Color();
+    // Stretched from its middle: a compositor that scales in fixed point (wlroots' pixman
+    // renderer) samples a little past the stretched part near the far edges, and a one-pixel
+    // buffer then leaves the bottom rows empty.
+    ShmBuffer& color = FreeBuffer(colors_, kColorSide, kColorSide);
+    std::fill_n(color.Pixels(), kColorSide * kColorSide, scene_.Color());
     wl_surface_attach(surface_, color.Buffer(), 0, 0);
-    wl_surface_damage_buffer(surface_, 0, 0, 1, 1);
+    wl_surface_damage_buffer(surface_, 0, 0, kColorSide, kColorSide);
     color.MarkBusy();
+    wp_viewport_set_source(viewport_, wl_fixed_from_int(1), wl_fixed_from_int(1),
+                           wl_fixed_from_int(kColorSide - 2), wl_fixed_from_int(kColorSide - 2));
     wp_viewport_set_destination(viewport_, window.X / scale_, window.Y / scale_);
     shownSize_ = window;
   }
@@ -177,7 +190,7 @@ void WaylandPainter::PaintScene(const SceneChange& change, vcl::TPoint window) {
     const bool changed =
         std::find(change.Pictures.begin(), change.Pictures.end(), static_cast<int>(n)) !=
         change.Pictures.end();
-    if (changed || resized) PlacePicture(kept_[n], scene_.Pictures()[n], window);
+    if (changed || resized) PlacePicture(kept_[n], scene_.Pictures()[n]);
   }
   // One commit of the window's surface shows the colour and every picture's new state together.
   wl_surface_commit(surface_);
@@ -218,7 +231,7 @@ void WaylandPainter::PaintPixels(std::span<const vcl::SolidArea> solid,
         std::copy_n(kept[i].begin() + static_cast<std::ptrdiff_t>(y - r.Top) * r.Width(),
                     r.Width(), frame.Row(y) + r.Left);
     }
-    for (Kept& k : kept_) PlacePicture(k, {}, window);
+    for (Kept& k : kept_) PlacePicture(k, {});
     pixelMode_ = true;
   }
   for (const vcl::SolidArea& s : solid) vcl::FillRect(frame, s.Area, s.Color);

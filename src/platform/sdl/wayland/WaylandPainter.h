@@ -1,7 +1,7 @@
 // Painting the play window natively on Wayland, with no OpenGL and no window-sized upload per key.
 //
 // SDL 2.26's Wayland driver gives no window surface, so the session paints SDL's wl_surface
-// itself. The window's colour is a one-pixel buffer stretched over the window by wp_viewporter; each
+// itself. The window's colour is a tiny buffer stretched over the window by wp_viewporter; each
 // kept picture is a subsurface whose buffer the compositor keeps, moved by its position. All of a
 // frame goes to the compositor in one commit of the window's surface (the subsurfaces are
 // synchronised with it), so no half frame shows. A frame that is not one colour with pictures
@@ -50,16 +50,17 @@ class WaylandPainter final : public FramePainter {
     wl_surface* Surface = nullptr;
     wl_subsurface* Subsurface = nullptr;
     wp_viewport* Viewport = nullptr;
-    // The picture with a transparent margin of scale pixels on each side, with and without its
-    // see-through pixels: the margin lets the picture start on any physical pixel although a
-    // subsurface sits on logical ones.
+    // The picture with and without its see-through pixels. On a scaled output they have a
+    // see-through margin of `scale` pixels on each side: a crop of it lets the picture start on
+    // any physical pixel although a subsurface sits on logical ones.
     std::unique_ptr<ShmBuffer> Masked;
     std::unique_ptr<ShmBuffer> Whole;
     ShmBuffer* Attached = nullptr;  // what the subsurface shows; null while hidden
   };
 
   vcl::TPoint WindowSize() const;  // physical pixels
-  void PlacePicture(Kept& kept, const ScenePicture& where, vcl::TPoint window);
+  void PlacePicture(Kept& kept, const ScenePicture& where);
+  int Margin() const { return scale_ == 1 ? 0 : scale_; }
   ShmBuffer& PictureBuffer(Kept& kept, bool transparent);
   ShmBuffer& FreeBuffer(std::vector<std::unique_ptr<ShmBuffer>>& pool, std::int32_t width,
                         std::int32_t height);
@@ -77,7 +78,7 @@ class WaylandPainter final : public FramePainter {
   int scale_;
   SceneModel scene_;
   std::vector<Kept> kept_;
-  std::vector<std::unique_ptr<ShmBuffer>> colors_;  // one-pixel buffers, reused once released
+  std::vector<std::unique_ptr<ShmBuffer>> colors_;  // colour buffers, reused once released
   vcl::TPoint shownSize_{-1, -1};                   // the window size the colour was stretched to
   // The framework's buffer: only the parts it composes into are ever touched.
   std::unique_ptr<vcl::Pixel[]> frame_;
