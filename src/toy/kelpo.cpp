@@ -1,5 +1,6 @@
 #include "toy/kelpo.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/Runtime.h"
@@ -66,6 +67,14 @@ int ReachablePlace(int windowSize, int pictureSize, int pointerEdge) {
 void CenterImage(TImage* image) {
   image->SetLeft(ReachablePlace(Form1->Width(), image->Width(), kPointerRight));
   image->SetTop(ReachablePlace(Form1->Height(), image->Height(), kPointerBottom));
+}
+
+// Whether the confined pointer can land on the picture: the part of the pointer's corner that the
+// window covers.
+bool WithinReach(const TImage* image) {
+  const TRect reach{0, 0, std::min(kPointerRight, Form1->Width()),
+                    std::min(kPointerBottom, Form1->Height())};
+  return !Intersect(image->BoundsRect(), reach).IsEmpty();
 }
 
 void FollowThePointer(TImage* image, int X, int Y) {
@@ -143,6 +152,16 @@ void TForm1::FormKeyDown(TObject* /*Sender*/, Word& Key, TShiftState /*Shift*/) 
   } else {
     PlayResource(("IDR_WAVE" + std::to_string(n)).c_str());
   }
+}
+
+void TForm1::Resize() {
+  // A screen that changed under the window (a monitor gone, a lower resolution) may leave a
+  // picture where the pointer cannot reach it: it is placed again as at the first showing. A
+  // picture within reach stays where it is. Before the first showing places them, nothing is
+  // placed.
+  if (CurrentAnimal == 0) return;
+  for (TImage* image : {imgGato, imgCao})
+    if (image && !WithinReach(image)) CenterImage(image);
 }
 
 void TForm1::FormKeyPress(TObject* /*Sender*/, char& Key) {

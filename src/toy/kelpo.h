@@ -26,6 +26,10 @@ class TForm1 : public vcl::TForm {
   void imgGatoMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
                         int X, int Y);
   void imgGatoMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+
+ protected:
+  // A screen that changed under the window may leave a picture out of the pointer's reach.
+  void Resize() override;
 };
 
 extern TForm1* Form1;

@@ -19,6 +19,10 @@ enum class EventKind : std::uint8_t {
   FocusGained,   // the window received the keyboard focus
   FocusLost,
   Expose,  // the window system lost the window's contents: Area needs presenting again
+  // The screen changed under the window: monitors came or went, the primary one moved, the
+  // resolution changed. ScreenSize() already answers the new screen, and the backend has moved
+  // the pointer's confinement onto it; the framework re-covers it and repaints.
+  ScreenChanged,
 };
 
 struct Event {

@@ -75,13 +75,16 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   // return to the normal state.
   if (windowState_ != wsMaximized) normalBounds_ = next;
   if (next == bounds_) return;
+  const bool resized = next.Width() != Width() || next.Height() != Height();
   bounds_ = next;
   ApplyWindowBounds();
+  if (resized) Resize();
 }
 
 void TForm::SetWindowState(TWindowState state) {
   if (state == windowState_) return;
   windowState_ = state;
+  const TRect before = bounds_;
   if (state == wsMaximized) {
     const TPoint screen = ActivePlatform().ScreenSize();
     bounds_ = {0, 0, screen.X, screen.Y};
@@ -89,6 +92,23 @@ void TForm::SetWindowState(TWindowState state) {
     bounds_ = normalBounds_;
   }
   ApplyWindowBounds();
+  if (before.Width() != Width() || before.Height() != Height()) Resize();
+}
+
+void TForm::FollowScreen() {
+  // A maximized window covers the screen as it now is, wherever the screen went: its bounds go to
+  // the backend even when the size stayed, since the screen may lie elsewhere (another primary
+  // monitor of the same size), and the window system may have moved the window meanwhile.
+  const TRect before = bounds_;
+  if (windowState_ == wsMaximized) {
+    const TPoint screen = ActivePlatform().ScreenSize();
+    bounds_ = {0, 0, screen.X, screen.Y};
+    ApplyWindowBounds();
+  } else {
+    // What the window showed may have been lost with the old screen.
+    Invalidate();
+  }
+  if (before.Width() != Width() || before.Height() != Height()) Resize();
 }
 
 void TForm::SetVisible(bool visible) {
@@ -158,6 +178,9 @@ void TForm::HandleEvent(const Event& event) {
       break;
     case EventKind::Expose:
       InvalidateRect(event.Area.IsEmpty() ? ClientRect() : event.Area);
+      break;
+    case EventKind::ScreenChanged:
+      FollowScreen();
       break;
   }
 }

@@ -83,6 +83,10 @@ class TForm : public TControl {
   TControl* CreateChild(std::string_view className);
 
  protected:
+  // Called once the window's size has changed, after the window has it; a form class overrides
+  // it to rearrange what it holds.
+  virtual void Resize() {}
+
   // Builds the form from the stored description `resourceName`: its properties, its child controls
   // and its handler bindings by name, then brings the window-system window into being.
   void InitInheritedComponent(std::string_view resourceName, const PublishedTable& published);
@@ -92,6 +96,7 @@ class TForm : public TControl {
  private:
   void CreateHandle();
   void ApplyWindowBounds();
+  void FollowScreen();
   void DispatchKeyDown(const Event& event);
   void DispatchKeyPress(const Event& event);
   void DispatchMouse(const Event& event);

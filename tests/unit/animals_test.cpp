@@ -184,6 +184,43 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReachTest,
                                            Reach{{1366, 768}, {299, 233}},
                                            Reach{{1920, 1080}, {299, 199}}));
 
+struct ChangedScreen {
+  TPoint before;
+  TPoint after;
+  TPoint cat;  // once the window covers the new screen
+};
+
+class ChangedScreenTest : public PlayFixture, public ::testing::WithParamInterface<ChangedScreen> {
+ protected:
+  ChangedScreenTest() : PlayFixture(GetParam().before) {}
+};
+
+TEST_P(ChangedScreenTest, APictureOutOfReachIsPlacedAsAtTheStartAndOneWithinReachStays) {
+  Start();
+  sounds.Clear();
+  platform.SetScreen(GetParam().after);
+  Feed({Simple(EventKind::ScreenChanged)});
+  EXPECT_EQ((TPoint{Form1->imgGato->Left(), Form1->imgGato->Top()}), GetParam().cat);
+  // The hidden dog, left where it was centred, follows the same rule.
+  const TRect reach{0, 0, std::min(400, GetParam().after.X), std::min(300, GetParam().after.Y)};
+  EXPECT_FALSE(Intersect(Form1->imgCao->BoundsRect(), reach).IsEmpty());
+  // Nothing else of the play changes: no voice, the cat shown, the pointer where it was.
+  EXPECT_TRUE(sounds.Played().empty());
+  EXPECT_EQ(CurrentAnimal, Cat);
+  EXPECT_EQ(platform.PointerPosition(), (TPoint{399, 299}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ChangedScreenTest,
+    ::testing::Values(
+        // Within reach: a larger or smaller screen leaves the cat where it is.
+        ChangedScreen{{1920, 1080}, {1024, 768}, {299, 199}},
+        ChangedScreen{{1024, 768}, {3840, 2160}, {392, 233}},
+        ChangedScreen{{1920, 1080}, {320, 240}, {299, 199}},
+        // Out of reach on a screen smaller than the cat's place: centred on the new one.
+        ChangedScreen{{1024, 768}, {320, 200}, {35, -18}},
+        ChangedScreen{{1920, 1080}, {256, 192}, {3, -22}}));
+
 TEST_F(AnimalsTest, ALeftPressBesideTheCatHoldsTheMouseAwayFromIt) {
   Start();
   Feed({Mouse(EventKind::MouseMove, 399, 299)});

@@ -63,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(Screens, ConfinementTest,
                          ::testing::Values(TPoint{640, 480}, TPoint{1024, 768}, TPoint{1280, 1024},
                                            TPoint{1920, 1080}, TPoint{3840, 2160}));
 
+class ScreenChangeTest : public PlayFixture,
+                         public ::testing::WithParamInterface<std::vector<TPoint>> {
+ protected:
+  ScreenChangeTest() : PlayFixture({1280, 1024}) {}
+};
+
+// Each step is the screen the backend reports from then on.
+TEST_P(ScreenChangeTest, TheWindowCoversTheScreenAsItNowIsAndRepaintsItWhole) {
+  Start();
+  for (const TPoint screen : GetParam()) {
+    SCOPED_TRACE(std::to_string(screen.X) + "x" + std::to_string(screen.Y));
+    platform.SetScreen(screen);
+    platform.ClearCalls();
+    const int presents = platform.Presents();
+    Feed({Simple(EventKind::ScreenChanged)});
+    const TRect whole{0, 0, screen.X, screen.Y};
+    // The bounds go to the backend even when the size stayed: the screen may lie elsewhere.
+    EXPECT_GE(CallIndex("SetWindowBounds 0,0," + std::to_string(screen.X) + "," +
+                        std::to_string(screen.Y)),
+              0);
+    EXPECT_EQ(Form1->BoundsRect(), whole);
+    // One frame paints every pixel of the screen: the colour around the cat, and the cat.
+    EXPECT_EQ(platform.Presents(), presents + 1);
+    long painted = FilledAround(Form1->imgGato->BoundsRect(), 0x800000);
+    for (const TRect& r : platform.LastPresented()) painted += long{r.Width()} * r.Height();
+    EXPECT_EQ(painted, long{screen.X} * screen.Y);
+    for (const TPoint corner : {TPoint{0, 0}, TPoint{screen.X - 1, 0}, TPoint{0, screen.Y - 1},
+                                TPoint{screen.X - 1, screen.Y - 1}})
+      EXPECT_EQ(platform.ScreenPixel(corner.X, corner.Y), 0x800000u);
+    // The confinement is the program's, and the framework leaves it as the program set it.
+    EXPECT_EQ(platform.Confinement(), (TRect{0, 0, 400, 300}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ScreenChangeTest,
+                         ::testing::Values(
+                             // The resolution raised, then lowered below where it started.
+                             std::vector<TPoint>{{1920, 1200}, {1024, 768}},
+                             // Another primary monitor of the same size, then a smaller one.
+                             std::vector<TPoint>{{1280, 1024}, {800, 600}}));
+
 TEST_F(PlayWindowTest, TheFirstShowingMaximizesHidesThePointerAndActivatesOnce) {
   Start();
   const int shown = CallIndex("ShowWindow 1");

@@ -39,7 +39,9 @@ class NullPlatform : public vcl::Platform {
     icon_.assign(pixels.begin(), pixels.end());
   }
 
-  // Scripting. An event queued while a handler runs is handed out after it, as from a real queue.
+  // Scripting. The screen as it is from now on (a test then queues EventKind::ScreenChanged).
+  void SetScreen(vcl::TPoint screen) { screen_ = screen; }
+  // An event queued while a handler runs is handed out after it, as from a real queue.
   void Push(const vcl::Event& event) { events_.push_back(event); }
   // Runs `action` when the queue runs dry inside Run(), instead of ending the loop there.
   void SetOnIdle(std::function<void()> action) { onIdle_ = std::move(action); }

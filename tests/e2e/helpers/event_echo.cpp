@@ -38,6 +38,8 @@ const char* KindName(vcl::EventKind kind) {
       return "FocusLost";
     case vcl::EventKind::Expose:
       return "Expose";
+    case vcl::EventKind::ScreenChanged:
+      return "ScreenChanged";
   }
   return "?";
 }

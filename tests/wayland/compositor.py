@@ -1,0 +1,512 @@
+"""Real Wayland compositors run headless for the tests: sway 1.7 (wlroots) and mutter 43 (GNOME's
+compositor), each with Xwayland, in private mount and network namespaces of their own.
+
+Xwayland and mutter pick their X display number themselves from :0 up, and a test may run beside
+other X servers; so each session gets its own /tmp (a tmpfs, with a root-owned /tmp/.X11-unix of
+mode 1777) and its own loopback network (abstract X sockets live there). A sleeping process holds
+the namespaces; every program of the session is started into them with nsenter. sway refuses to
+run as root, and Xwayland admits only its owner's uid: the compositor and every client run as the
+unprivileged uid below, with an XDG_RUNTIME_DIR of mode 0700 owned by it.
+
+Input: on sway, a small client of the virtual pointer and keyboard protocols (wlr_input), kept
+running and fed from a pipe; on mutter, its remote-desktop D-Bus interface through mutter_input.py.
+Everything waits by polling for what it expects, with a deadline, never by a fixed sleep.
+"""
+
+import glob
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from pictures import CAT  # noqa: E402  (shared with the X tests)
+from toy import MAROON, Toy  # noqa: E402
+from xsession import IMPORT, Screenshot, tool, wait_until  # noqa: E402
+
+UID = 65534  # nobody
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, where python3-dbus is
+
+_NAMESPACE_SETUP = r"""
+set -e
+exec 3<"$1"
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p "$1"
+mount --no-canonicalize --bind /proc/self/fd/3 "$1"
+exec 3<&-
+mkdir -m 1777 /tmp/.X11-unix
+ip link set lo up
+echo ready
+exec sleep infinity
+"""
+
+
+def missing_programs(names):
+    """The programs of `names` that are not on PATH (a test skips naming them)."""
+    return [n for n in names if shutil.which(n) is None]
+
+
+def cannot_run_sessions():
+    """Why this machine cannot run a compositor session, or None."""
+    if os.geteuid() != 0:
+        return "compositor sessions need root (namespaces, and an unprivileged uid to run as)"
+    missing = missing_programs(["unshare", "nsenter", "setpriv", "ip"])
+    if missing:
+        return "missing " + ", ".join(missing)
+    return None
+
+
+def _default_signals():
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+
+
+class Session:
+    """What every compositor session has: a work folder, the namespaces, programs run in them as
+    the unprivileged uid, and their logs."""
+
+    def __init__(self, name):
+        self.workdir = tempfile.mkdtemp(prefix=f"kelpo-{name}-")
+        self.runtime = os.path.join(self.workdir, "run")
+        os.mkdir(self.runtime, 0o700)
+        for path in (self.workdir, self.runtime):
+            os.chown(path, UID, UID)
+        os.chmod(self.workdir, 0o755)
+        self.processes = []
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.workdir,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+        }
+        self.holder = subprocess.Popen(
+            ["unshare", "--mount", "--net", "--propagation", "private", "sh", "-c",
+             _NAMESPACE_SETUP, "sh", self.workdir],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if self.holder.stdout.readline().strip() != "ready":
+            raise RuntimeError("cannot make the session's namespaces: " +
+                               self.holder.stderr.read().strip())
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def private_tmp(self, name=""):
+        """A path in the session's own /tmp, seen from outside the namespaces."""
+        return os.path.join(f"/proc/{self.holder.pid}/root/tmp", name)
+
+    def command(self, args, extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        return (["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--wd=" + self.workdir, "--",
+                 "setpriv", f"--reuid={UID}", f"--regid={UID}", "--clear-groups", "--", "env",
+                 "-i"] + [f"{k}={v}" for k, v in env.items()] + [str(a) for a in args])
+
+    def start(self, args, extra_env=None, stdin=None, stdout=subprocess.DEVNULL, name=None):
+        """Starts a program in the session; its stderr goes to a log file (see stderr_of)."""
+        log_path = self.path(f"stderr-{name or os.path.basename(str(args[0]))}-"
+                             f"{len(self.processes)}.log")
+        with open(log_path, "w") as log:
+            p = subprocess.Popen(self.command(args, extra_env), stdin=stdin, stdout=stdout,
+                                 stderr=log, text=True, preexec_fn=_default_signals)
+        p.stderr_path = log_path
+        self.processes.append(p)
+        return p
+
+    def run(self, *args, extra_env=None, check=True, binary=False, timeout=30):
+        """Runs a program in the session to its end and returns its stdout."""
+        done = subprocess.run(self.command(args, extra_env), capture_output=True,
+                              text=not binary, timeout=timeout)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{args[0]} failed ({done.returncode}): "
+                               f"{done.stderr if not binary else done.stderr.decode()}")
+        return done.stdout
+
+    @staticmethod
+    def wait_exit(process, timeout):
+        """Waits for the process to end and returns (exit code, seconds it took)."""
+        start = time.monotonic()
+        try:
+            code = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"process did not exit within {timeout} s")
+        return code, time.monotonic() - start
+
+    @staticmethod
+    def stderr_of(process):
+        with open(process.stderr_path) as f:
+            return f.read()
+
+    def copy_in(self, source):
+        """A copy of a program the build made, where the session's uid can run it."""
+        target = self.path(os.path.basename(source))
+        shutil.copy2(source, target)
+        os.chmod(target, 0o755)
+        return target
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+            p.wait()
+            for stream in (p.stdin, p.stdout):
+                if stream:
+                    stream.close()
+        self.holder.kill()
+        self.holder.wait()
+        self.holder.stdout.close()
+        self.holder.stderr.close()
+        if os.environ.get("KELPO_E2E_KEEP"):
+            print("kept", self.workdir)
+        else:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # The X side: Xwayland's display in the session, for X clients and X tools.
+    def x_display(self, timeout=10):
+        """The number of the session's Xwayland display, once its socket is there."""
+        def socket():
+            names = glob.glob(self.private_tmp(".X11-unix/X*"))
+            return sorted(names)[0] if names else None
+        return ":" + wait_until(socket, timeout, "Xwayland's socket").rsplit("X", 1)[1]
+
+    def x_env(self):
+        """The environment of an X client of the session's Xwayland."""
+        env = {"DISPLAY": self.x_display()}
+        # mutter starts Xwayland with an authorisation file of its own.
+        auth = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+        if auth:
+            env["XAUTHORITY"] = auth[0]
+        return env
+
+    def x_run(self, *args, check=True):
+        return self.run(*args, extra_env=self.x_env(), check=check)
+
+    def x_windows_of(self, process):
+        """X ids of the top-level windows whose _NET_WM_PID is the process's."""
+        out = self.x_run("xdotool", "search", "--pid", str(process.pid), check=False)
+        return [int(w) for w in out.split()]
+
+    def x_state(self, window):
+        """The window's _NET_WM_STATE atoms, as the window manager set them."""
+        out = self.x_run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
+        return [a.strip() for a in out.split("=", 1)[1].split(",")] if "=" in out else []
+
+    def x_geometry(self, window):
+        """(left, top, width, height) of the window on the X screen."""
+        values = {}
+        for line in self.x_run("xwininfo", "-id", str(window)).splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def x_window_image(self, window):
+        """What the X window holds (its own pixels, not what the compositor shows)."""
+        x, y, width, height = self.x_geometry(window)
+        rgba = subprocess.run(self.command([IMPORT, "-window", str(window), "-depth", "8",
+                                            "rgba:-"], self.x_env()),
+                              check=True, capture_output=True).stdout
+        if len(rgba) != 4 * width * height:
+            raise AssertionError(f"window image has {len(rgba)} bytes for {width}x{height}")
+        return Screenshot(width, height, rgba)
+
+    def x_pointer(self):
+        """Where Xwayland's pointer is (the compositor's, while an X window has it)."""
+        values = dict(line.split("=", 1) for line in
+                      self.x_run("xdotool", "getmouselocation", "--shell").split())
+        return int(values["X"]), int(values["Y"])
+
+
+class InputClient:
+    """A program kept running that takes one command per line and answers each, once done."""
+
+    def __init__(self, session, args, extra_env=None, what="the input client"):
+        self.what = what
+        self.process = session.start(args, extra_env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, name="input")
+        self.session = session
+        first = self.process.stdout.readline().strip()
+        if first != "ready":
+            self.process.wait(timeout=10)
+            raise RuntimeError(f"{what} did not start: {session.stderr_of(self.process)}")
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        if answer != "ok":
+            raise RuntimeError(f"{self.what} answered {answer!r} to {line!r}: "
+                               f"{self.session.stderr_of(self.process)}")
+
+
+def _read_ppm(data):
+    """A screenshot from a binary PPM (P6, maxval 255)."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    rgb = data[pos:pos + 3 * width * height]
+    if len(rgb) != 3 * width * height:
+        raise ValueError("PPM cut short")
+    rgba = bytearray(4 * width * height)
+    rgba[0::4], rgba[1::4], rgba[2::4] = rgb[0::3], rgb[1::3], rgb[2::3]
+    rgba[3::4] = b"\xff" * (width * height)
+    return Screenshot(width, height, bytes(rgba))
+
+
+BAR_COLOUR = (0x22, 0x88, 0x22)  # the swaybar's background in the tests' sway
+BACKGROUND = (0x33, 0x66, 0x99)  # the outputs' plain background
+
+
+class Sway(Session):
+    """sway 1.7 headless with Xwayland and a swaybar panel at the top of every output."""
+
+    PROGRAMS = ["sway", "swaymsg", "swaybar", "swaybg", "grim", "Xwayland"]
+
+    def __init__(self, width=1920, height=1080, config=""):
+        super().__init__("sway")
+        with open(self.path("sway.config"), "w") as f:
+            f.write(f"""
+output HEADLESS-1 mode {width}x{height}
+output * bg #{'%02x%02x%02x' % BACKGROUND} solid_color
+seat seat0 fallback true
+xwayland force
+focus_follows_mouse no
+bar {{
+    position top
+    colors {{
+        background #{'%02x%02x%02x' % BAR_COLOUR}
+    }}
+}}
+{config}
+""")
+        self.env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                        WLR_RENDERER="pixman")
+        self.sway = self.start(["sway", "-c", self.path("sway.config")], name="sway")
+        wait_until(lambda: self._sockets() or self._ended(), 15, "sway's sockets")
+        if self._ended():
+            raise RuntimeError("sway ended: " + self.stderr_of(self.sway)[-2000:])
+        self.env["WAYLAND_DISPLAY"], self.env["SWAYSOCK"] = self._sockets()
+        wait_until(lambda: self.outputs(), 10, "sway's output")
+        self.x_display(15)
+        self.input = InputClient(self, [self.copy_in(tool("WAYLAND_WLR_INPUT"))],
+                                 what="wlr_input")
+
+    def _ended(self):
+        return self.sway.poll() is not None
+
+    def _sockets(self):
+        wayland = [n for n in os.listdir(self.runtime)
+                   if n.startswith("wayland-") and not n.endswith(".lock")]
+        ipc = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        return (wayland[0], ipc[0]) if wayland and ipc else None
+
+    def swaymsg(self, *args):
+        return self.run("swaymsg", *args)
+
+    def outputs(self):
+        return [o for o in json.loads(self.swaymsg("-t", "get_outputs", "-r")) if o["active"]]
+
+    def tree(self):
+        return json.loads(self.swaymsg("-t", "get_tree", "-r"))
+
+    def windows(self):
+        """Every window in the tree (native or X), as sway describes it."""
+        found = []
+
+        def walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("name") is not None \
+                    and (node.get("pid") or node.get("window")):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(self.tree())
+        return found
+
+    def window_of(self, process):
+        """sway's description of the window of `process` (native or X), or None."""
+        matches = [w for w in self.windows() if w.get("pid") == process.pid]
+        return matches[0] if matches else None
+
+    def layout_size(self):
+        """The size of the layout of every output, in logical pixels."""
+        outputs = self.outputs()
+        return (max(o["rect"]["x"] + o["rect"]["width"] for o in outputs),
+                max(o["rect"]["y"] + o["rect"]["height"] for o in outputs))
+
+    def move_pointer_to(self, x, y):
+        """Puts the compositor's pointer at (x, y) of the layout, in logical pixels."""
+        self.input.send("abs {} {} {} {}".format(x, y, *self.layout_size()))
+
+    def pointer_moves_freely(self):
+        """Moves the pointer to the far corner of the layout: true when the compositor draws its
+        arrow there (grim shows the software cursor), so it is neither hidden nor held."""
+        width, height = self.layout_size()
+        x, y = width - 40, height - 40
+        self.move_pointer_to(x, y)
+
+        def arrow():
+            shot = self.screenshot()
+            scale = shot.width // width
+            area = 400 * scale * scale
+            plain = shot.count(BACKGROUND, (x * scale, y * scale, (x + 20) * scale,
+                                            (y + 20) * scale))
+            return plain >= area // 2 and area - plain >= 30 * scale * scale
+        try:
+            wait_until(arrow, 5, "the arrow at the far corner")
+            return True
+        except AssertionError:
+            return False
+
+    def screenshot(self, output=None):
+        args = ["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"]
+        return _read_ppm(self.run(*args, binary=True))
+
+    def wait_panel(self):
+        """Waits until the swaybar shows, and returns that screenshot."""
+        def drawn():
+            shot = self.screenshot()
+            return shot if shot.count(BAR_COLOUR) > 0 else None
+        return wait_until(drawn, 15, "the swaybar drawn")
+
+    def kill(self):
+        """Kills sway at once, as a crash would."""
+        self.sway.kill()
+        self.sway.wait()
+
+
+class Mutter(Session):
+    """mutter 43 headless, on a D-Bus session bus of its own, with one virtual monitor per size in
+    `monitors` (side by side, the first one primary) and Xwayland."""
+
+    PROGRAMS = ["mutter", "dbus-daemon", "Xwayland", SYSTEM_PYTHON]
+
+    def __init__(self, monitors=((1920, 1080),)):
+        super().__init__("mutter")
+        self.bus_address = "unix:path=" + self.path("bus")
+        self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--address=" + self.bus_address], name="dbus")
+        wait_until(lambda: os.path.exists(self.path("bus")), 10, "the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        args = ["mutter", "--wayland", "--headless"]
+        for w, h in monitors:
+            args += ["--virtual-monitor", f"{w}x{h}"]
+        self.mutter = self.start(args, name="mutter")
+        wait_until(lambda: self._socket() or self.mutter.poll() is not None, 20,
+                   "mutter's Wayland socket")
+        if self.mutter.poll() is not None:
+            raise RuntimeError("mutter ended: " + self.stderr_of(self.mutter)[-2000:])
+        self.env["WAYLAND_DISPLAY"] = self._socket()
+        self.x_display(20)
+        self.input = InputClient(self, [SYSTEM_PYTHON, os.path.join(
+            os.path.dirname(os.path.abspath(__file__)), "mutter_input.py")],
+            what="mutter_input")
+        # mutter makes its virtual keyboard on the first key, and the keymap it then hands out
+        # races that key in Xwayland, which loses it: spend the first key before any test.
+        self.input.send("key Shift_L")
+
+    def window_of(self, process):
+        """The X window of an Xwayland client `process`, or None."""
+        windows = self.x_windows_of(process)
+        return windows[0] if windows else None
+
+    def move_pointer_to(self, x, y):
+        """Puts the pointer at (x, y): the remote-desktop interface moves it only relatively,
+        so first into the top-left corner."""
+        self.input.send("move -100000 -100000")
+        self.input.send(f"move {x} {y}")
+
+    def _socket(self):
+        names = [n for n in os.listdir(self.runtime)
+                 if n.startswith("wayland-") and not n.endswith(".lock")]
+        return names[0] if names else None
+
+    def kill(self):
+        self.mutter.kill()
+        self.mutter.wait()
+
+
+def skip_unless_runnable(session_class):
+    """Ends the test program with CTest's skip code (77) and one line saying why, when this
+    machine lacks what a session of `session_class` needs."""
+    reason = cannot_run_sessions()
+    missing = missing_programs(session_class.PROGRAMS)
+    if missing:
+        reason = "not installed: " + ", ".join(missing) + " (scripts/apt-packages.txt has them)"
+    if reason:
+        print("skipped:", reason)
+        sys.exit(77)
+
+
+class ToyOnCompositor(Toy):
+    """The real program in a compositor session, through Xwayland (`xwayland`) or as a native
+    Wayland client, with SDL's disk audio driver recording what it plays. The checks of the X
+    tests' Toy (the first showing, the recorded sounds, the ending) work on it as they are."""
+
+    def __init__(self, session, xwayland, extra_env=None):
+        self.x = session
+        self.xwayland = xwayland
+        if not hasattr(session, "kelpo"):
+            session.kelpo = session.copy_in(tool("KELPO"))
+        self.recording = session.path(f"audio-{len(session.processes)}.raw")
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.recording}
+        if xwayland:
+            env.update(session.x_env(), SDL_VIDEODRIVER="x11")
+        env.update(extra_env or {})
+        self.process = session.start([session.kelpo], env, name="kelpo")
+        self.window = wait_until(lambda: session.window_of(self.process) or self._ended(), 15,
+                                 "the play window")
+        if self._ended():
+            raise AssertionError("the toy ended at the start: " +
+                                 session.stderr_of(self.process))
+
+    def _ended(self):
+        return self.process.poll() is not None
+
+    def screenshot(self):
+        """What the toy shows: sway's whole layout through grim; on mutter, the play window's
+        own pixels."""
+        if isinstance(self.x, Mutter):
+            return self.x.x_window_image(self.window)
+        return self.x.screenshot()
+
+    def wait_first_showing(self):
+        """Waits until the window colour is everywhere but one animal-sized spot, and returns
+        that screenshot."""
+        def shown():
+            shot = self.screenshot()
+            box = shot.box_other_than(MAROON)
+            if box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height:
+                return shot
+            return None
+        return wait_until(shown, 15, "the maroon window with the cat on it")
+
+    def probe(self, *args):
+        if not hasattr(self.x, "x11_probe"):
+            self.x.x11_probe = self.x.copy_in(tool("E2E_X11_PROBE"))
+        return self.x.x_run(self.x.x11_probe, *[str(a) for a in args]).strip()

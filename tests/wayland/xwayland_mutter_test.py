@@ -1,0 +1,66 @@
+"""The real program through Xwayland on mutter 43 (GNOME's compositor) run headless, with input
+through mutter's remote-desktop interface: full screen on the primary monitor, the pointer
+hidden and held, keys, and Escape. mutter shows no screenshot without a screen-cast stream, so
+the pictures checked are the play window's own pixels, and its place and state are what mutter,
+as Xwayland's window manager, gave it."""
+
+import time
+import unittest
+
+from compositor import Mutter, ToyOnCompositor, skip_unless_runnable
+from pictures import CAT, place_of
+from toy import GRAB, KEY_SOUNDS, MAROON
+from xsession import wait_until
+
+HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
+LAYOUTS = [
+    ("one monitor", ((1920, 1080),)),
+]
+
+
+class XwaylandOnMutter(unittest.TestCase):
+    def test_full_screen_on_the_primary_monitor_pointer_held_keys_and_escape(self):
+        for name, monitors in LAYOUTS:
+            with self.subTest(layout=name), Mutter(monitors) as m:
+                toy = ToyOnCompositor(m, xwayland=True)
+                toy.wait_first_showing().save_png(m.path("shown.png"))
+                width, height = monitors[0]
+                wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in m.x_state(toy.window), 10,
+                           "the full-screen state")
+                self.assertEqual(m.x_geometry(toy.window), (0, 0, width, height))
+                self.assertEqual(toy.probe("cursor"), "hidden")
+
+                m.input.send("move -5000 -5000")
+                wait_until(lambda: m.x_pointer() == (0, 0), 5, "the pointer at the top left")
+                m.input.send("move 5000 5000")
+                wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held")
+                self.assertEqual(wait_until(lambda: place_of(toy.screenshot(), CAT, MAROON), 10,
+                                            "the cat at the corner"), HELD)
+
+                # A key paints the whole window a new colour, but for the cat.
+                toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
+                m.input.send("key a")
+
+                def repainted():
+                    shot = toy.screenshot()
+                    colour = shot.pixel(width - 1, height - 1)
+                    return colour != MAROON and place_of(shot, CAT, colour)
+                self.assertEqual(wait_until(repainted, 10, "the key's colour"), HELD)
+                toy.wait_recorded(toy.recorded_seconds() + 0.3, "the key's sound")
+
+                sent = time.monotonic()
+                m.input.send("key Escape")
+                code, _ = m.wait_exit(toy.process, 15)
+                ended = time.monotonic() - sent
+                self.assertEqual(code, 0, m.stderr_of(toy.process))
+                self.assertGreaterEqual(ended, 1.5)
+                self.assertLess(ended, 4.0)
+                names = [n for _, n in toy.sounds()]
+                self.assertEqual(names[0], "IDR_WAVE_GATO", names)
+                self.assertIn(names[1], KEY_SOUNDS, names)
+                self.assertEqual(names[2:], ["IDR_WAVE_TCHA"], names)
+
+
+if __name__ == "__main__":
+    skip_unless_runnable(Mutter)
+    unittest.main()
