@@ -63,10 +63,12 @@ class NativeOnSway(unittest.TestCase):
             self.assertFalse(s.pointer_moves_freely())
             s.input.send("move 3000 2000")
             self.assertEqual(shown(s, CAT, "the cat at the corner"), HELD)
+            # Sent far left and up, off the cat, the pointer stops at (0, 0): from there it is
+            # back on the cat's grab point by the way it went, and takes the cat along again.
             s.input.send("move -5000 -5000")
-            s.input.send("move 150 120")
-            self.assertEqual(shown(s, CAT, "the cat from the top-left corner"),
-                             (150 - GRAB, 120 - GRAB))
+            s.input.send("move 399 299")
+            s.input.send("move -10 -10")
+            self.assertEqual(shown(s, CAT, "the cat moved again"), (HELD[0] - 10, HELD[1] - 10))
             s.input.send("move 3000 2000")
             self.assertEqual(shown(s, CAT, "the cat back at the corner"), HELD)
 

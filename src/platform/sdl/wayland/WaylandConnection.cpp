@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/sdl/TerminationSignals.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -42,6 +43,24 @@ void OutputScale(void* data, wl_output*, std::int32_t factor) {
   static_cast<WaylandOutput*>(data)->Scale = factor > 0 ? factor : 1;
 }
 
+// Our wl_pointer (version 5: no high-resolution wheel events) exists only to carry our relative
+// pointer: SDL's gets the same enters and buttons, and handles them.
+void PointerEnter(void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {}
+void PointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+void PointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+void PointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointerListener = {&PointerEnter,      &PointerLeave, &PointerMotion,
+                                              &PointerButton,     &PointerAxis,  &PointerFrame,
+                                              &PointerAxisSource, &PointerAxisStop,
+                                              &PointerAxisDiscrete, nullptr};
+
+void SeatName(void*, wl_seat*, const char*) {}
+
 // Bound at version 2: the name and description events of later versions never come.
 const wl_output_listener kOutputListener = {&OutputGeometry, &OutputMode, &OutputDone,
                                             &OutputScale, nullptr, nullptr};
@@ -61,6 +80,16 @@ void WaylandConnection::Global(void* data, wl_registry* registry, unsigned name,
     self->shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, 1);
   } else if (is(wp_viewporter_interface) && !self->viewporter_) {
     self->viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, 1);
+  } else if (is(wl_seat_interface) && !self->seat_) {
+    static const wl_seat_listener seatListener = {&WaylandConnection::SeatCapabilities, &SeatName};
+    // Version 5 has the pointer's frame and axis events that SDL's listener also takes.
+    self->seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, 5);
+    wl_seat_add_listener(self->seat_, &seatListener, self);
+  } else if (is(zwp_relative_pointer_manager_v1_interface) && !self->relativeManager_) {
+    self->relativeManager_ = Bind<zwp_relative_pointer_manager_v1>(
+        registry, name, &zwp_relative_pointer_manager_v1_interface, 1);
+  } else if (std::strcmp(interface, "zwp_pointer_constraints_v1") == 0) {
+    self->constraints_ = true;  // SDL's to bind: it locks the pointer
   } else if (is(wl_output_interface)) {
     // Version 2 tells the scale.
     auto o = std::make_unique<WaylandOutput>();
@@ -71,6 +100,45 @@ void WaylandConnection::Global(void* data, wl_registry* registry, unsigned name,
   } else if (is(xdg_activation_v1_interface) && !self->activation_) {
     self->activation_ = Bind<xdg_activation_v1>(registry, name, &xdg_activation_v1_interface, 1);
   }
+}
+
+void WaylandConnection::SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  static const zwp_relative_pointer_v1_listener relativeListener = {
+      &WaylandConnection::RelativeMotion};
+  auto* self = static_cast<WaylandConnection*>(data);
+  const bool has = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (has && !self->pointer_) {
+    self->pointer_ = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
+    if (self->relativeManager_) {
+      self->relative_ =
+          zwp_relative_pointer_manager_v1_get_relative_pointer(self->relativeManager_,
+                                                               self->pointer_);
+      zwp_relative_pointer_v1_add_listener(self->relative_, &relativeListener, self);
+    }
+    self->motion_.PointerAppeared = true;
+  } else if (!has && self->pointer_) {
+    if (self->relative_) zwp_relative_pointer_v1_destroy(self->relative_);
+    self->relative_ = nullptr;
+    wl_pointer_release(self->pointer_);
+    self->pointer_ = nullptr;
+  }
+}
+
+void WaylandConnection::RelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t,
+                                       std::uint32_t, wl_fixed_t dx, wl_fixed_t dy, wl_fixed_t,
+                                       wl_fixed_t) {
+  // Accelerated, as the compositor moves its own pointer.
+  auto* self = static_cast<WaylandConnection*>(data);
+  self->motion_.Dx += wl_fixed_to_double(dx);
+  self->motion_.Dy += wl_fixed_to_double(dy);
+}
+
+WaylandConnection::Motion WaylandConnection::TakeMotion() {
+  DispatchPending();
+  const Motion taken = motion_;
+  motion_ = {};
+  return taken;
 }
 
 void WaylandConnection::GlobalRemove(void* data, wl_registry*, unsigned name) {
@@ -100,7 +168,9 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Open(wl_display* display) 
                         : !c->subcompositor_ ? "wl_subcompositor"
                         : !c->shm_           ? "wl_shm"
                         : !c->viewporter_    ? "wp_viewporter"
-                                             : nullptr;
+                        : !c->relativeManager_ ? "zwp_relative_pointer_manager_v1"
+                        : !c->constraints_     ? "zwp_pointer_constraints_v1"
+                                               : nullptr;
   if (missing)
     throw std::runtime_error(std::string("the Wayland compositor does not offer ") + missing);
   return c;
@@ -114,6 +184,10 @@ WaylandConnection::~WaylandConnection() {
   }
   if (stopWatch_ >= 0) close(stopWatch_);
   for (const auto& o : outputs_) wl_output_destroy(o->Output);
+  if (relative_) zwp_relative_pointer_v1_destroy(relative_);
+  if (pointer_) wl_pointer_release(pointer_);
+  if (relativeManager_) zwp_relative_pointer_manager_v1_destroy(relativeManager_);
+  if (seat_) wl_seat_release(seat_);
   if (activation_) xdg_activation_v1_destroy(activation_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (shm_) wl_shm_destroy(shm_);

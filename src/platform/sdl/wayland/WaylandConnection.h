@@ -12,6 +12,10 @@ struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
 struct wl_output;
+struct wl_pointer;
+struct wl_seat;
+struct zwp_relative_pointer_manager_v1;
+struct zwp_relative_pointer_v1;
 struct wl_registry;
 struct wl_shm;
 struct wl_subcompositor;
@@ -45,6 +49,15 @@ class WaylandConnection {
   wl_shm* Shm() const { return shm_; }
   wp_viewporter* Viewporter() const { return viewporter_; }
   xdg_activation_v1* Activation() const { return activation_; }
+  // The pointer's relative motion, as our own relative pointer on our own wl_pointer reports
+  // it: the same motion SDL's locked pointer gets, on our queue. Takes what came since the last
+  // call, in logical pixels, and whether a pointer appeared since then.
+  struct Motion {
+    double Dx = 0;
+    double Dy = 0;
+    bool PointerAppeared = false;
+  };
+  Motion TakeMotion();
   // In the order the compositor announced them, the order of SDL's displays.
   const std::vector<std::unique_ptr<WaylandOutput>>& Outputs() const { return outputs_; }
 
@@ -75,6 +88,15 @@ class WaylandConnection {
   wp_viewporter* viewporter_ = nullptr;
   xdg_activation_v1* activation_ = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+  wl_seat* seat_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
+  zwp_relative_pointer_v1* relative_ = nullptr;
+  Motion motion_;
+  bool constraints_ = false;
+  static void SeatCapabilities(void* self, wl_seat* seat, std::uint32_t capabilities);
+  static void RelativeMotion(void* self, zwp_relative_pointer_v1* pointer, std::uint32_t, std::uint32_t,
+                             std::int32_t dx, std::int32_t dy, std::int32_t, std::int32_t);
   int stopWatch_ = -1;  // an eventfd that ends the watching thread
   std::thread watch_;
 };

@@ -53,7 +53,6 @@ WaylandPainter::WaylandPainter(std::shared_ptr<WaylandConnection> connection, SD
 
 WaylandPainter::~WaylandPainter() {
   for (Kept& k : kept_) {
-    if (k.Viewport) wp_viewport_destroy(k.Viewport);
     if (k.Subsurface) wl_subsurface_destroy(k.Subsurface);
     if (k.Surface) wl_surface_destroy(k.Surface);
   }
@@ -95,7 +94,9 @@ int WaylandPainter::KeepPicture(std::int32_t width, std::int32_t height,
   wl_region* none = wl_compositor_create_region(connection_.Compositor());
   wl_surface_set_input_region(k.Surface, none);
   wl_region_destroy(none);
-  k.Viewport = wp_viewporter_get_viewport(connection_.Viewporter(), k.Surface);
+  // Its buffers are in physical pixels, no crop (wlroots' pixman renderer loses the first row
+  // and column of a cropped buffer) and no stretch.
+  wl_surface_set_buffer_scale(k.Surface, scale_);
   kept_.push_back(std::move(k));
   return scene_.AddPicture(width, height);
 }
@@ -112,24 +113,27 @@ ShmBuffer& WaylandPainter::FreeBuffer(std::vector<std::unique_ptr<ShmBuffer>>& p
   return *pool.back();
 }
 
-ShmBuffer& WaylandPainter::PictureBuffer(Kept& k, bool transparent) {
-  std::unique_ptr<ShmBuffer>& slot = transparent ? k.Masked : k.Whole;
-  if (slot) return *slot;
-  const int m = Margin();
-  slot = ShmBuffer::Make(connection_.Shm(), k.Width + 2 * m, k.Height + 2 * m,
-                         WL_SHM_FORMAT_ARGB8888);
-  std::uint32_t* out = slot->Pixels();
-  const int stride = slot->Width();
-  std::memset(out, 0, static_cast<std::size_t>(stride) * slot->Height() * 4);
+ShmBuffer& WaylandPainter::PictureBuffer(Kept& k, bool transparent, int dx, int dy) {
+  const int s = scale_;
+  const std::size_t slot = static_cast<std::size_t>((transparent ? s * s : 0) + dy * s + dx);
+  if (k.Buffers.size() < static_cast<std::size_t>(2 * s * s)) k.Buffers.resize(2 * s * s);
+  std::unique_ptr<ShmBuffer>& buffer = k.Buffers[slot];
+  if (buffer) return *buffer;
+  // A scaled buffer's size is whole logical pixels.
+  buffer = ShmBuffer::Make(connection_.Shm(), CeilDiv(dx + k.Width, s) * s,
+                           CeilDiv(dy + k.Height, s) * s, WL_SHM_FORMAT_ARGB8888);
+  std::uint32_t* out = buffer->Pixels();
+  const int stride = buffer->Width();
+  std::memset(out, 0, static_cast<std::size_t>(stride) * buffer->Height() * 4);
   for (int y = 0; y < k.Height; ++y) {
     for (int x = 0; x < k.Width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * k.Width + x;
       // Premultiplied: a see-through pixel is all zero, a shown one fully opaque.
       if (!transparent || k.Opaque[i])
-        out[static_cast<std::size_t>(y + m) * stride + x + m] = 0xFF000000u | k.Pixels[i];
+        out[static_cast<std::size_t>(y + dy) * stride + x + dx] = 0xFF000000u | k.Pixels[i];
     }
   }
-  return *slot;
+  return *buffer;
 }
 
 void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where) {
@@ -141,32 +145,20 @@ void WaylandPainter::PlacePicture(Kept& k, const ScenePicture& where) {
     }
     return;
   }
-  ShmBuffer& buffer = PictureBuffer(k, where.Transparent);
+  // A subsurface sits on logical pixels: on a scaled output the picture starts on any physical
+  // pixel by starting that far into its buffer. (Parts past the window's edges are past the
+  // output's, where the compositor clips them.)
+  const int s = scale_;
+  const int left = FloorDiv(where.Origin.X, s), top = FloorDiv(where.Origin.Y, s);
+  ShmBuffer& buffer =
+      PictureBuffer(k, where.Transparent, where.Origin.X - left * s, where.Origin.Y - top * s);
   // The compositor keeps what it was given: a picture that only moves sends no pixels again.
   if (k.Attached != &buffer) {
     wl_surface_attach(k.Surface, buffer.Buffer(), 0, 0);
     wl_surface_damage_buffer(k.Surface, 0, 0, buffer.Width(), buffer.Height());
     k.Attached = &buffer;
   }
-  // Parts past the window's edges are past the output's, where the compositor clips them.
-  const int s = scale_;
-  if (s == 1) {
-    wl_subsurface_set_position(k.Subsurface, where.Origin.X, where.Origin.Y);
-  } else {
-    // The subsurface covers whole logical pixels from at least one physical pixel before the
-    // picture: its crop then starts in the see-through margin, where wlroots' pixman renderer
-    // loses the first row and column of a cropped buffer.
-    const int m = Margin();
-    const int left = FloorDiv(where.Origin.X - 1, s), top = FloorDiv(where.Origin.Y - 1, s);
-    const int right = CeilDiv(where.Origin.X + where.Width, s);
-    const int bottom = CeilDiv(where.Origin.Y + where.Height, s);
-    wp_viewport_set_source(k.Viewport, wl_fixed_from_int(m + left * s - where.Origin.X),
-                           wl_fixed_from_int(m + top * s - where.Origin.Y),
-                           wl_fixed_from_int((right - left) * s),
-                           wl_fixed_from_int((bottom - top) * s));
-    wp_viewport_set_destination(k.Viewport, right - left, bottom - top);
-    wl_subsurface_set_position(k.Subsurface, left, top);
-  }
+  wl_subsurface_set_position(k.Subsurface, left, top);
   wl_surface_commit(k.Surface);
 }
 

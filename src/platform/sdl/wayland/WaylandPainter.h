@@ -49,19 +49,15 @@ class WaylandPainter final : public FramePainter {
     std::vector<std::uint8_t> Opaque;
     wl_surface* Surface = nullptr;
     wl_subsurface* Subsurface = nullptr;
-    wp_viewport* Viewport = nullptr;
-    // The picture with and without its see-through pixels. On a scaled output they have a
-    // see-through margin of `scale` pixels on each side: a crop of it lets the picture start on
-    // any physical pixel although a subsurface sits on logical ones.
-    std::unique_ptr<ShmBuffer> Masked;
-    std::unique_ptr<ShmBuffer> Whole;
+    // The picture without and with its see-through pixels, made when first shown; on an output
+    // of scale s, once for each of the s x s physical pixels it may start on in a logical one.
+    std::vector<std::unique_ptr<ShmBuffer>> Buffers;
     ShmBuffer* Attached = nullptr;  // what the subsurface shows; null while hidden
   };
 
   vcl::TPoint WindowSize() const;  // physical pixels
   void PlacePicture(Kept& kept, const ScenePicture& where);
-  int Margin() const { return scale_ == 1 ? 0 : scale_; }
-  ShmBuffer& PictureBuffer(Kept& kept, bool transparent);
+  ShmBuffer& PictureBuffer(Kept& kept, bool transparent, int dx, int dy);
   ShmBuffer& FreeBuffer(std::vector<std::unique_ptr<ShmBuffer>>& pool, std::int32_t width,
                         std::int32_t height);
   void AttachWhole(ShmBuffer& buffer, vcl::TPoint window);

@@ -6,15 +6,19 @@
 //     screen, the pointer's corner and the pictures are physical pixels (SDL's relative motion is
 //     scaled up to match);
 //   - painting on shared memory (WaylandPainter);
-//   - the pointer held and warped: Wayland has no warp, so the pointer is locked
-//     (zwp_locked_pointer, through SDL's relative mouse mode) and its position is the one SDL
-//     keeps from relative motion, clamped to the confinement; a warp sets that position;
+//   - the pointer held and warped: Wayland has no warp, so the compositor's pointer is locked
+//     and hidden (zwp_locked_pointer, through SDL's relative mouse mode) and the session keeps its
+//     own from relative motion (zwp_relative_pointer), held inside the confinement; a warp sets
+//     it. SDL's own idea of the position is of no use there: the pointer's entry into the window
+//     moves it to where the compositor's pointer was, after the start's warp;
 //   - one toy per desktop session (WaylandInstance);
 //   - a broken connection ends the program with one line and exit status 1.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "platform/sdl/DisplaySession.h"
 
@@ -46,13 +50,22 @@ class WaylandSession final : public DisplaySession {
  private:
   int Scale() const;
   void ApplyConfinement();
+  bool Locked() const;
+  // Moves our pointer by `dx`, `dy` physical pixels, held inside the confinement.
+  void MovePointer(double dx, double dy);
+  vcl::TPoint HeldPointer() const;
 
+  std::set<std::string> filesBeforeGl_;  // what was mapped before SDL's first window
   std::shared_ptr<WaylandConnection> connection_;
   std::unique_ptr<WaylandInstance> instance_;
   SDL_Window* window_ = nullptr;
   wl_surface* surface_ = nullptr;
   bool fullScreen_ = false;
   std::optional<vcl::TRect> confinement_;
+  // Where our pointer is while the compositor's is locked, in physical pixels with the fractions
+  // of relative motion kept.
+  double pointerX_ = 0;
+  double pointerY_ = 0;
 };
 
 }  // namespace sdlbackend
