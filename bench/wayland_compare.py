@@ -8,8 +8,10 @@ side's CPU per key (sway, plus Xwayland for the X client).
 Needs root (the compositor runs in namespaces of its own as an unprivileged uid, see
 tests/wayland/compositor.py) and a build with its tests (the virtual-input client). A storm of keys
 is typed through the virtual keyboard, one after the other; CPU comes from the scheduler's
-accounting of every thread once the program has gone quiet again (its CPU time unchanged for half a second), so it covers every key's
-handling and painting. The toy's sound goes to SDL's dummy driver in both turns.
+accounting of every thread, from the first key until the programs are back to their idle rate
+(measured for 2 s before the storm: the sound thread, the panel's clock), less that idle rate over
+the same time, so it covers every key's handling and painting. The toy's sound goes to SDL's
+dummy driver in both turns.
 """
 import argparse
 import os
@@ -45,19 +47,30 @@ def rss_mib(pid):
     return float("nan")
 
 
-def quiet(pids, still=0.5, timeout=60):
-    """Waits until none of `pids` has used CPU for `still` seconds."""
+def rate(pids, seconds=2.0):
+    """CPU seconds per second that `pids` use together while nothing happens (the sound thread,
+    the panel's clock)."""
+    start = sum(cpu_seconds(p) for p in pids)
+    time.sleep(seconds)
+    return (sum(cpu_seconds(p) for p in pids) - start) / seconds
+
+
+def settle(pids, idle_rate, window=0.5, timeout=120):
+    """Waits until `pids` are back to about their idle rate; returns the time the work ended
+    (the start of the first quiet window)."""
     deadline = time.monotonic() + timeout
-    last = [cpu_seconds(p) for p in pids]
-    since = time.monotonic()
     while time.monotonic() < deadline:
-        time.sleep(0.05)
-        now = [cpu_seconds(p) for p in pids]
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= still:
-            return
-    raise RuntimeError("the programs did not go quiet")
+        began = time.monotonic()
+        start = sum(cpu_seconds(p) for p in pids)
+        time.sleep(window)
+        if sum(cpu_seconds(p) for p in pids) - start <= (1.5 * idle_rate + 0.002) * window:
+            return began
+    raise RuntimeError("the programs did not settle")
+
+
+def storm_cost(pids, idle_rate, began, ended, cpu_before):
+    """CPU the storm took, less what the programs would have used idle meanwhile."""
+    return sum(cpu_seconds(p) for p in pids) - cpu_before - idle_rate * (ended - began)
 
 
 def child_pids(name):
@@ -86,16 +99,19 @@ def one_turn(args, xwayland):
             display += [p for p in child_pids("Xwayland")
                         if open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()[1] ==
                         str(s.sway.pid)]
-        quiet([pid] + display)
+        toy_idle, display_idle = rate([pid]), rate(display)
         before = cpu_seconds(pid)
         display_before = sum(cpu_seconds(p) for p in display)
+        began = time.monotonic()
         for i in range(args.storm):
             s.input.send("key " + "abcdefghij"[i % 10])
-        quiet([pid] + display)
+        ended = max(settle([pid], toy_idle), settle(display, display_idle))
         result = {
-            "cpu_per_key_ms": (cpu_seconds(pid) - before) * 1000 / args.storm,
+            "cpu_per_key_ms": storm_cost([pid], toy_idle, began, ended, before) * 1000 /
+            args.storm,
             "display_cpu_per_key_ms":
-                (sum(cpu_seconds(p) for p in display) - display_before) * 1000 / args.storm,
+                storm_cost(display, display_idle, began, ended, display_before) * 1000 /
+                args.storm,
             "rss_mib": rss_mib(pid),
         }
         # The keys did reach the toy: its colour is no longer the first one.
