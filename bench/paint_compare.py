@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs the toy beside a bare SDL2 fill program and a bare Xlib fill program (the floor) on one
 virtual X screen, in turns, and prints the medians side by side with their ratios. With a Windows
 build, runs kelpo.exe and a bare Win32 FillRect program under Wine on the same screen too.

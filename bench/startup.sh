@@ -4,17 +4,20 @@
 #
 #   bench/startup.sh [PROGRAM] [RUNS] [WIDTHxHEIGHT]
 #
-# PROGRAM defaults to build-sdl/kelpo. The program prints the CLOCK_MONOTONIC time of its first
-# presented frame when KELPO_TRACE_FIRST_FRAME=1; the start is taken on the same clock just
-# before the fork, so the figure includes fork, exec, dynamic loading and SDL's start-up.
+# PROGRAM defaults to build/kelpo, the test command's build. The program prints the
+# CLOCK_MONOTONIC time of its first presented frame when KELPO_TRACE_FIRST_FRAME=1; the start is
+# taken on the same clock just before the fork, so the figure includes fork, exec, dynamic loading
+# and SDL's start-up. The program gets a session-bus address where nothing listens: SDL would
+# otherwise autolaunch a bus over the benchmark's X display (with dbus-x11 installed) and leave it
+# running.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-$here/../build-sdl/kelpo}
+program=${1:-$here/../build/kelpo}
 runs=${2:-20}
 size=${3:-1920x1080}
 [ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 1; }
 
-exec python3 - "$program" "$runs" "$size" <<'EOF'
+exec /usr/bin/python3 - "$program" "$runs" "$size" <<'EOF'
 import os, signal, statistics, subprocess, sys, time
 
 program, runs, size = sys.argv[1], int(sys.argv[2]), sys.argv[3]
@@ -30,7 +33,8 @@ with os.fdopen(read_end) as f:
 
 
 def start(extra=None):
-    env = dict(os.environ, DISPLAY=display, KELPO_TRACE_FIRST_FRAME="1")
+    env = dict(os.environ, DISPLAY=display, KELPO_TRACE_FIRST_FRAME="1",
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/kelpo-no-bus")
     env.update(extra or {})
     t0 = time.monotonic()
     p = subprocess.Popen([program], env=env, stderr=subprocess.PIPE, text=True)

@@ -22,7 +22,7 @@ names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done
 cmake --build "$build" -j"$(nproc)" --target "${names[@]}"
 
-work=$(mktemp -d)
+work=$(mktemp -d "$build/fuzz-corpus.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for t in "${targets[@]}"; do
   read -r name corpus dict <<<"$t"

@@ -9,4 +9,10 @@ build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure --timeout 300
+# The quick tests first, each reported as it ends; then the long ones (the Windows build under Wine,
+# the packages) with --verbose, so that their own progress lines show as they come instead of
+# minutes of silence.
+status=0
+ctest --output-on-failure --timeout 300 -LE 'wine|package' || status=1
+ctest --output-on-failure --timeout 300 -L 'wine|package' --verbose || status=1
+exit $status

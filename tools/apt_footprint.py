@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What the project's package lists cost on a fresh Debian 12, measured with apt-get -s.
 
 A fresh machine is modelled as Debian's minimal base: every package of priority "required" with

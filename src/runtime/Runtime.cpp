@@ -7,9 +7,8 @@
 namespace runtime {
 namespace {
 
-// xorshift32 state; a 32-bit seed as the runtime keeps it.
+// xorshift32 state, started from a 32-bit seed.
 std::uint32_t g_state = 0x9E3779B9u;
-std::uint32_t g_seed = 0;
 std::function<double()> g_source;
 
 std::uint32_t NextWord() {
@@ -31,16 +30,11 @@ std::uint32_t MillisecondsSinceMidnightUtc() {
 }
 
 void SetRandSeed(std::uint32_t seed) {
-  g_seed = seed;
   // Spread the seed so that neighbouring seeds start far apart.
   std::uint32_t z = seed + 0x9E3779B9u;
   z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
   z = (z ^ (z >> 13)) * 0xC2B2AE35u;
   g_state = z ^ (z >> 16);
-}
-
-std::uint32_t RandSeed() {
-  return g_seed;
 }
 
 void Randomize() {

@@ -10,7 +10,6 @@ namespace runtime {
 // Seeds the generator from the milliseconds since midnight of the system's UTC clock.
 void Randomize();
 void SetRandSeed(std::uint32_t seed);
-std::uint32_t RandSeed();
 
 // A uniform real in [0, 1).
 double Random();

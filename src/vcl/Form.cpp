@@ -243,83 +243,71 @@ void TForm::DispatchMouse(const Event& event) {
 }
 
 void TForm::InvalidateRect(const TRect& area) {
-  TRect r = Intersect(area, ClientRect());
-  if (r.IsEmpty()) return;
-  // Overlapping areas merge, so a moving picture's old and new places become one area.
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (auto it = dirty_.begin(); it != dirty_.end(); ++it) {
-      if (!Intersect(*it, r).IsEmpty() || dirty_.size() >= 8) {
-        r = Union(r, *it);
-        dirty_.erase(it);
-        merged = true;
-        break;
-      }
-    }
-  }
-  dirty_.push_back(r);
+  MarkArea(dirty_, Intersect(area, ClientRect()));
 }
+
+namespace {
+
+bool ShowsIn(const TControl* control, const TRect& area) {
+  return control->Visible() && !Intersect(control->BoundsRect(), area).IsEmpty();
+}
+
+}  // namespace
 
 void TForm::PaintPending() {
   if (dirty_.empty() || !handleAllocated_ || !visible_) return;
   Platform& platform = ActivePlatform();
   const FrameBuffer frame = platform.BeginFrame();
-  const Pixel background = ColorToPixel(color_);
-  const TRect whole{0, 0, frame.Width, frame.Height};
+  const FrameParts parts = PlanPaint(platform, {0, 0, frame.Width, frame.Height});
+  Compose(frame, parts.Composed);
+  // The finished frame goes out in one piece.
+  if (!(parts.Solid.empty() && parts.Composed.empty() && parts.Kept.empty()))
+    platform.PaintFrame(parts.Solid, parts.Composed, parts.Kept);
+}
+
+TForm::FrameParts TForm::PlanPaint(Platform& platform, const TRect& frameBounds) {
   // The buffer follows the window; never draw or present past its edges.
-  for (TRect& area : dirty_) area = Intersect(area, whole);
-  std::erase_if(dirty_, [](const TRect& r) { return r.IsEmpty(); });
+  std::vector<TRect> areas;
+  for (const TRect& area : dirty_)
+    if (const TRect r = Intersect(area, frameBounds); !r.IsEmpty()) areas.push_back(r);
+  dirty_.clear();
   // Only where a picture lies are pixels composed; the window system paints the rest in the
   // window's colour, and the buffer there is left untouched.
   std::vector<TRect> pictures;
   for (const TControl* control : controls_)
     if (control->Visible()) pictures.push_back(control->BoundsRect());
-  const FramePlan plan = PlanFrame(dirty_, pictures, background);
-  dirty_.clear();
-  const auto showsIn = [](const TControl* control, const TRect& area) {
-    return control->Visible() && !Intersect(control->BoundsRect(), area).IsEmpty();
-  };
-  if (!doubleBuffered_) {
-    // Drawing straight to the screen shows each layer as it is drawn: the colour first, then
-    // each picture.
-    platform.PaintFrame(plan.Solid, {}, {});
-    for (const TRect& area : plan.Composed) {
-      FillRect(frame, area, background);
-      const SolidArea ground{area, background};
-      platform.PaintFrame({&ground, 1}, {}, {});
-      for (TControl* control : controls_) {
-        if (!showsIn(control, area)) continue;
-        control->Paint(frame, area);
-        platform.Present({&area, 1});
-      }
-    }
-    return;
-  }
-  // Double-buffered, the finished frame goes out in one piece. An area that shows one picture
-  // the window system keeps is painted by it from there; the others are composed in the buffer.
-  std::vector<TRect> composed;
-  std::vector<PictureArea> kept;
+  const Pixel background = ColorToPixel(color_);
+  FramePlan plan = PlanFrame(areas, pictures, background);
+  FrameParts parts;
+  parts.Solid = std::move(plan.Solid);
+  // An area that shows one picture the window system keeps is painted by it from there; the
+  // others are composed in the buffer.
   for (const TRect& area : plan.Composed) {
     TControl* shown = nullptr;
     int count = 0;
     for (TControl* control : controls_) {
-      if (!showsIn(control, area)) continue;
+      if (!ShowsIn(control, area)) continue;
       shown = control;
       ++count;
     }
     if (count == 1) {
       if (const std::optional<PictureLayer> layer = shown->KeptLayer(platform)) {
-        kept.push_back({area, background, *layer});
+        parts.Kept.push_back({area, background, *layer});
         continue;
       }
     }
+    parts.Composed.push_back(area);
+  }
+  return parts;
+}
+
+void TForm::Compose(const FrameBuffer& frame, std::span<const TRect> areas) {
+  const Pixel background = ColorToPixel(color_);
+  for (const TRect& area : areas) {
     FillRect(frame, area, background);
     for (TControl* control : controls_)
-      if (showsIn(control, area)) control->Paint(frame, area);
-    composed.push_back(area);
+      if (ShowsIn(control, area)) control->Paint(frame, area);
   }
-  if (!(plan.Solid.empty() && composed.empty() && kept.empty()))
-    platform.PaintFrame(plan.Solid, composed, kept);
 }
 
 }  // namespace vcl

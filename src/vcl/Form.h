@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ class TForm : public TControl {
   void SetKeyPreview(bool on) { keyPreview_ = on; }
   TWindowState WindowState() const { return windowState_; }
   void SetWindowState(TWindowState state);
+  // Painting is always double-buffered, each frame handed to the window system in one piece; the
+  // property is kept as the window description and the toy set it.
   bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
   int ClientWidth() const { return Width(); }
@@ -44,9 +47,6 @@ class TForm : public TControl {
   TPoint ClientToScreen(TPoint point) const { return {point.X + Left(), point.Y + Top()}; }
   // The bounds the window returns to in the normal state.
   TRect NormalBounds() const { return normalBounds_; }
-
-  std::string FontName = "MS Sans Serif";
-  int FontHeight = -11;
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
@@ -73,9 +73,10 @@ class TForm : public TControl {
   void HandleEvent(const Event& event);
   void InvalidateRect(const TRect& area);
   void Invalidate() { InvalidateRect(ClientRect()); }
-  // Composes every marked area into the backend's off-screen buffer and presents it.
+  // Repaints every marked area in one frame: plans which parts the window system paints in one
+  // colour or from a picture it keeps, composes the rest into the backend's buffer, and hands the
+  // whole frame over.
   void PaintPending();
-  bool HasPendingPaint() const { return !dirty_.empty(); }
   bool HandleAllocated() const { return handleAllocated_; }
   TControl* MouseCapture() const { return capture_; }
 
@@ -102,6 +103,17 @@ class TForm : public TControl {
   void DispatchMouse(const Event& event);
   TControl* ControlAt(TPoint point) const;
 
+  // One frame's parts, as Platform::PaintFrame takes them.
+  struct FrameParts {
+    std::vector<SolidArea> Solid;
+    std::vector<TRect> Composed;
+    std::vector<PictureArea> Kept;
+  };
+  // Takes the marked areas, clipped to the frame, and sorts their parts into the frame's.
+  FrameParts PlanPaint(Platform& platform, const TRect& frameBounds);
+  // Draws the window's colour and the controls into `areas` of the buffer.
+  void Compose(const FrameBuffer& frame, std::span<const TRect> areas);
+
   TColor color_ = 0x00F0F0F0;  // the system's face colour, until the description says
   TBorderStyle borderStyle_ = bsSizeable;
   bool keyPreview_ = false;
@@ -112,7 +124,7 @@ class TForm : public TControl {
   bool tabSwallowed_ = false;
   TControl* capture_ = nullptr;
   std::vector<TControl*> controls_;
-  std::vector<TRect> dirty_;
+  std::vector<TRect> dirty_;  // the marked areas (MarkArea)
 };
 
 }  // namespace vcl

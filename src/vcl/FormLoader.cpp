@@ -120,7 +120,7 @@ void ApplyImage(TImage& image, const media::ObjectDescription& o, const Publishe
     } else if (p.Name == "Transparent") {
       image.SetTransparent(Boolean(o, p));
     } else if (p.Name == "ShowHint") {
-      image.SetShowHint(Boolean(o, p));
+      Boolean(o, p);  // checked; the framework shows no hints
     } else if (p.Name == "Picture.Data") {
       const auto* data = std::get_if<media::BinaryData>(&p.Value);
       if (!data) Fail(o, p, "expected binary data");
@@ -174,11 +174,9 @@ void ApplyForm(TForm& form, const media::ObjectDescription& o, const PublishedTa
       else
         Fail(o, p, "unknown window state " + s);
     } else if (n == "Font.Height") {
-      form.FontHeight = IntegerIn(o, p, kMinCoordinate, kMaxCoordinate);
+      IntegerIn(o, p, kMinCoordinate, kMaxCoordinate);  // checked; the window draws no text
     } else if (n == "Font.Name") {
-      const auto* s = std::get_if<std::string>(&p.Value);
-      if (!s) Fail(o, p, "expected a string");
-      form.FontName = *s;
+      if (!std::holds_alternative<std::string>(p.Value)) Fail(o, p, "expected a string");
     } else if (n == "OnCreate") {
       form.OnCreate = FindHandler<TNotifyEvent>(o, p, published);
     } else if (n == "OnActivate") {

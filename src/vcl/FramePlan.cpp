@@ -2,6 +2,25 @@
 
 namespace vcl {
 
+void MarkArea(std::vector<TRect>& marked, const TRect& area) {
+  if (area.IsEmpty()) return;
+  TRect r = area;
+  // Overlapping areas merge, so a moving picture's old and new places become one area. A merge
+  // can reach areas the new one did not: go round again until nothing overlaps.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = marked.begin(); it != marked.end(); ++it) {
+      if (!Intersect(*it, r).IsEmpty() || marked.size() >= kMaxMarkedAreas) {
+        r = Union(r, *it);
+        marked.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  marked.push_back(r);
+}
+
 void AppendDifference(const TRect& from, const TRect& cut, std::vector<TRect>& out) {
   if (from.IsEmpty()) return;
   const TRect c = Intersect(from, cut);

@@ -15,12 +15,10 @@ class TImage : public TControl {
 
   bool AutoSize() const { return autoSize_; }
   bool Transparent() const { return transparent_; }
-  bool ShowHint() const { return showHint_; }
   const TBitmap* Picture() const { return picture_.get(); }
 
   void SetAutoSize(bool autoSize);
   void SetTransparent(bool transparent);
-  void SetShowHint(bool showHint) { showHint_ = showHint; }
   void SetPicture(std::unique_ptr<TBitmap> picture);
 
   void Paint(const FrameBuffer& frame, const TRect& clip) override;
@@ -32,7 +30,6 @@ class TImage : public TControl {
   std::unique_ptr<TBitmap> picture_;
   bool autoSize_ = false;
   bool transparent_ = false;
-  bool showHint_ = true;
   // The picture as the platform keeps it: its number there (-1: it keeps none), and which
   // platform was asked (none yet, or the picture changed since).
   int keptAs_ = -1;

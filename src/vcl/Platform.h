@@ -93,7 +93,9 @@ class Platform {
 
   // Pointer: shape over the window (false hides it), system-wide confinement, position.
   virtual void SetPointerVisible(bool visible) = 0;
-  virtual void ConfinePointer(const TRect* area) = 0;  // nullptr releases
+  // nullptr releases; returns whether the pointer is now held as asked (false: the window system
+  // refused, another program holding the pointer).
+  virtual bool ConfinePointer(const TRect* area) = 0;
   virtual void WarpPointer(TPoint screenPosition) = 0;
   virtual TPoint PointerPosition() = 0;
 

@@ -8,7 +8,6 @@ namespace vcl {
 // Colour value laid out as 0x00BBGGRR: low byte red, then green, then blue.
 using TColor = std::int32_t;
 constexpr TColor clMaroon = 0x000080;
-constexpr TColor clBlack = 0x000000;
 
 // Pixels of a composed frame are 0x00RRGGBB, the layout of the backends' surfaces.
 using Pixel = std::uint32_t;

@@ -1,6 +1,6 @@
 """The real program against what a family's machine does to it: the X server dying under it, the
-window system killing it, a second start while it plays, a screen it cannot draw on, no sound
-device, and a signal while the X server does not answer."""
+window system killing it, a second start while it plays, another program holding the pointer, a
+screen it cannot draw on, no sound device, and a signal while the X server does not answer."""
 
 import os
 import signal
@@ -90,6 +90,34 @@ class SecondStart(unittest.TestCase):
                            f"the focus back from {target}")
             x.xdotool("key", "a")
             wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+
+
+class PointerHeldByAnotherProgram(unittest.TestCase):
+    def test_a_refused_grab_is_said_once_and_taken_once_the_pointer_is_free(self):
+        with XSession(800, 600) as x:
+            holder = x.start([tool("E2E_X11_PROBE"), "grab"])
+            self.assertEqual(holder.stdout.readline().strip(), "grabbed")
+            toy = Toy(x)
+            toy.wait_first_showing()
+            # Every focus change makes the toy try the grab again.
+            for _ in range(3):
+                x.run(tool("E2E_X11_PROBE"), "focus", "none")
+                wait_until(lambda: int(x.xdotool("getwindowfocus")) == toy.window, 5,
+                           "the focus back")
+            x.xdotool("key", "a")
+            wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+            lines = stderr_lines(x, toy.process)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("cannot hold the pointer", lines[0])
+
+            holder.kill()
+            holder.wait()
+            x.run(tool("E2E_X11_PROBE"), "focus", "none")
+            wait_until(lambda: not x.pointer_moves_freely(), 5, "the pointer held")
+            x.xdotool("key", "Escape")
+            code, _ = x.wait_exit(toy.process, 10)
+            self.assertEqual(code, 0)
+            self.assertEqual(len(stderr_lines(x, toy.process)), 1)
 
 
 class UnusableScreen(unittest.TestCase):

@@ -1,9 +1,11 @@
 // The SDL sound service on SDL's disk audio driver, which writes what the device plays, in real
 // time: a new sound cuts off the one still playing, and the UI thread's sleep does not stop it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,11 @@ namespace {
 
 constexpr int kRate = 48000;  // the service asks for 48 kHz signed 16-bit mono
 
+// A recording file of this process's own (two runs at once must not share one), removed once read.
+std::string RecordingPath(const char* name) {
+  return ::testing::TempDir() + "kelpo_" + name + "." + std::to_string(getpid()) + ".raw";
+}
+
 std::vector<std::int16_t> Record(const std::string& path, void (*script)(sound::SoundService&)) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -25,8 +32,12 @@ std::vector<std::int16_t> Record(const std::string& path, void (*script)(sound::
     sdlbackend::SdlSoundService service;
     script(service);
   }
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+  std::vector<char> bytes;
+  {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::remove(path.c_str());
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -40,7 +51,7 @@ double LastSound(const std::vector<std::int16_t>& samples) {
 }
 
 TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
-  const std::string path = ::testing::TempDir() + "kelpo_cut_off.raw";
+  const std::string path = RecordingPath("cut_off");
   const auto samples = Record(path, [](sound::SoundService& s) {
     // Give the device time to open, so that both sounds land in the recording.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -59,7 +70,7 @@ TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
 }
 
 TEST(SdlSoundServiceTest, ASoundPlaysOnWhileTheCallerSleeps) {
-  const std::string path = ::testing::TempDir() + "kelpo_sleep.raw";
+  const std::string path = RecordingPath("sleep");
   const auto samples = Record(path, [](sound::SoundService& s) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.Play("IDR_WAVE_TCHA");  // 1.454 s long

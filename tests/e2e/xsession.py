@@ -149,6 +149,11 @@ class XSession:
         # The tests capture audio on SDL's disk driver when they ask for it, never a real device.
         self.env.pop("SDL_AUDIODRIVER", None)
         self.env.pop("SDL_VIDEODRIVER", None)
+        # No session bus of the caller's. Without an address, SDL's D-Bus start (with dbus-x11
+        # installed) autolaunches a bus over this X display: a dbus-launch and a dbus-daemon that
+        # outlive the test, and a start that hangs in dbus-launch when the server does not answer.
+        # An address where nothing listens fails at once; a test that needs a bus passes its own.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.workdir, "no-bus")
 
     def __enter__(self):
         return self

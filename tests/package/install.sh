@@ -7,12 +7,12 @@
 #   tests/package/install.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
-for tool in desktop-file-validate appstreamcli groff python3; do
+for tool in desktop-file-validate appstreamcli groff /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 1; }
 done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 id=org.kelpodevs.kelpo
-prefix=$(mktemp -d /tmp/kelpo-install.XXXXXX)
+prefix=$(mktemp -d "$build/kelpo-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 passed=0
@@ -59,7 +59,7 @@ done
 
 metainfo=$share/metainfo/$id.metainfo.xml
 check "appstreamcli validate --no-net passes" appstreamcli validate --no-net "$metainfo"
-check "the metainfo's release is $version, its launchable the desktop entry" python3 - \
+check "the metainfo's release is $version, its launchable the desktop entry" /usr/bin/python3 - \
   "$metainfo" "$version" "$id.desktop" <<'PY'
 import sys
 import xml.etree.ElementTree as ET
@@ -79,7 +79,7 @@ check "the manual page is in section 6 and names version $version" \
   bash -c 'zcat "$1" | grep -q "^\.TH KELPO 6 .*\"kelpo $2\""' _ "$man" "$version"
 
 # The PNG icons: each file's own width and height (its IHDR) are those of its folder.
-check "every PNG icon has the size its folder names" python3 - "$share/icons/hicolor" <<'PY'
+check "every PNG icon has the size its folder names" /usr/bin/python3 - "$share/icons/hicolor" <<'PY'
 import os, struct, sys
 root = sys.argv[1]
 sizes = [d for d in os.listdir(root) if d != "scalable"]

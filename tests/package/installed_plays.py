@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Starts an installed kelpo on an X server of its own and sees it play: the maroon play window
 with the kitten, a new colour on a key, and the end on Escape (exit code 0, pointer free).
 

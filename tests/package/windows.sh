@@ -12,11 +12,12 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-win}
-for tool in cmake cpack makensis wine wineboot wineserver Xvfb xdotool import python3 unzip \
+for tool in cmake cpack makensis wine wineboot wineserver Xvfb xdotool import /usr/bin/python3 unzip \
   wrestool x86_64-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 2; }
 done
 
+echo "configuring and building kelpo.exe with mingw-w64 in $build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 2
 cmake --build "$build" -j2 --target kelpo || exit 2
@@ -25,6 +26,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 installer=$build/kelpo-$version-win64.exe
 zip=$build/kelpo-$version-win64.zip
 rm -f "$installer" "$zip"
+echo "making the installer and the zip with cpack (makensis)"
 (cd "$build" && cpack >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 2; }
 
 passed=0
@@ -41,20 +43,20 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 now() { date +%s.%N; }
-since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
+since() { /usr/bin/python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
 # Polls COMMAND every 50 ms until it succeeds or SECONDS pass.
 wait_for() {  # wait_for SECONDS COMMAND...
   local limit=$1
   shift
   local end
-  end=$(python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
+  end=$(/usr/bin/python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
   until "$@"; do
-    python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
+    /usr/bin/python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
     sleep 0.05
   done
 }
 
-work=$(mktemp -d /tmp/kelpo-winpkg.XXXXXX)
+work=$(mktemp -d "$build/kelpo-winpkg.XXXXXX")
 xvfb_pid=""
 kelpo_pid=""
 cleanup() {
@@ -72,7 +74,7 @@ check "kelpo.exe carries no symbol table" \
   bash -c '! x86_64-w64-mingw32-objdump -t "$1" | grep -q "\.text"' _ "$exe"
 wrestool -x --raw --type=16 "$exe" >"$work/version.res" 2>/dev/null
 check "kelpo.exe's version details name the product, its description, $version and the copyright" \
-  python3 - "$work/version.res" "$version" <<'PY'
+  /usr/bin/python3 - "$work/version.res" "$version" <<'PY'
 import sys
 # The strings of a VS_VERSIONINFO resource: UTF-16 text between zero padding, each key after its
 # header's three words (length, value length, and type 1 for text), its value after the key.
@@ -107,6 +109,7 @@ export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="m
 export HOME=$work/home
 mkdir -p "$HOME"
 start=$(now)
+echo "making a fresh Wine prefix (wineboot)"
 wineboot -i >"$work/wineboot.log" 2>&1
 wineserver -w
 # Without a window manager, Wine's managed windows make window destruction stall for 2 s.
@@ -121,6 +124,7 @@ shortcuts() { find "$drive_c" -iname 'Kelpo.lnk' 2>/dev/null; }
 
 # --- silent install ---
 start=$(now)
+echo "running the installer silently (/S)"
 timeout 120 wine "$installer" /S >"$work/install.log" 2>&1
 status=$?
 wineserver -w
@@ -141,7 +145,7 @@ check "the installed kelpo.exe --version says kelpo $version (got: $out)" test "
 
 shot=$work/shot.ppm
 take_shot() { import -window root -depth 8 "ppm:$shot" 2>/dev/null; }
-colour_at() { python3 "$root/tests/wine/screen.py" pixel "$shot" "$1" "$2"; }
+colour_at() { /usr/bin/python3 "$root/tests/wine/screen.py" pixel "$shot" "$1" "$2"; }
 pixel_is() { take_shot && [ "$(colour_at "$1" "$2")" = "$3" ]; }
 pixel_is_not() {
   take_shot && c=$(colour_at "$1" "$2") && [[ $c =~ ^[0-9A-F]{6}$ ]] && [ "$c" != "$3" ]
@@ -167,7 +171,7 @@ wait "$kelpo_pid"
 status=$?
 kelpo_pid=""
 check "Escape ends it with exit code 0 (status $status) after about 1.5 s ($took s)" \
-  python3 -c "import sys; sys.exit(not (sys.argv[1] == '0' and 1.45 <= float(sys.argv[2]) <= 4.0))" \
+  /usr/bin/python3 -c "import sys; sys.exit(not (sys.argv[1] == '0' and 1.45 <= float(sys.argv[2]) <= 4.0))" \
   $status "$took"
 
 # --- silent uninstall: the uninstaller copies itself away and runs from there ---

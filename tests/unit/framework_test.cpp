@@ -165,6 +165,27 @@ TEST_F(FrameworkTest, CloseRequestTerminatesUnlessTheHandlerRefuses) {
   EXPECT_EQ(log.back(), "OnClose");
 }
 
+TEST_F(FrameworkTest, TheFirstFrameGoesOutBeforeTheQueuedEventsAndABurstCostsOneFrame) {
+  Create();
+  // Each key paints the window a new colour, and notes what the screen showed when it came.
+  TColor next = 0x000010;
+  Probe->OnKeyDown = [this, &next](TObject*, Word&, TShiftState) {
+    const int frames = platform.Presents();
+    log.push_back(std::to_string(frames) + " frame(s), screen " +
+                  (frames ? std::to_string(platform.ScreenPixel(150, 100)) : "blank"));
+    Probe->SetColor(next++);
+  };
+  // Queued before the window shows, as a window system queues its own events at the showing.
+  RunWith({Key('A'), Key('B'), Key('C')});
+  const std::string maroon = std::to_string(ColorToPixel(clMaroon));
+  EXPECT_EQ(log, (std::vector<std::string>{"OnActivate", "1 frame(s), screen " + maroon,
+                                           "1 frame(s), screen " + maroon,
+                                           "1 frame(s), screen " + maroon}));
+  // The three keys, handled in one go, come out in one frame, with the last key's colour.
+  EXPECT_EQ(platform.Presents(), 2);
+  EXPECT_EQ(platform.ScreenPixel(150, 100), ColorToPixel(0x000012));
+}
+
 TEST_F(FrameworkTest, TabAndShiftTabReachNoHandlerButCtrlTabDoes) {
   Create();
   RunWith({Key(VK_TAB), Char('\t'), Key(VK_TAB, ssShift), Char('\t'), Key(VK_TAB, ssCtrl),
@@ -260,6 +281,9 @@ TEST(FormLoaderTest, RejectsDescriptionsThatDoNotFitTheForm) {
       {"object F: TF\n  Color = 16777216\nend\n", "F.Color: 16777216 is out of range"},
       {"object F: TF\n  Color = -2147483633\nend\n", "F.Color"},
       {"object F: TF\n  Font.Height = 9999999999\nend\n", "F.Font.Height"},
+      {"object F: TF\n  Font.Name = 12\nend\n", "F.Font.Name: expected a string"},
+      {"object F: TF\n  object B: TImage\n    ShowHint = 1\n  end\nend\n",
+       "B.ShowHint: expected an identifier"},
       {"object F: TF\n  object B: TImage\n    Width = 32768\n  end\nend\n",
        "line 3: B.Width: 32768 is out of range (0 to 32767)"},
       {"object F: TF\n  object B: TImage\n    Left = -9223372036854775808\n  end\nend\n", "B.Left"},

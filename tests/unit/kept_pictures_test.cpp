@@ -13,21 +13,23 @@ class KeptPicturesTest : public PlayFixture {
     platform.SetKeepsPictures(true);
   }
 
-  // Every pixel of the screen is the shown animal's where that pixel is opaque, and the window's
-  // colour everywhere else.
+  // Every pixel of the screen is the topmost shown animal's where that animal is opaque, and the
+  // window's colour everywhere else.
   void ExpectScreenAsComposed(const char* step) {
-    const TImage* shown = Form1->imgGato->Visible() ? Form1->imgGato : Form1->imgCao;
-    const TBitmap& picture = *shown->Picture();
     const Pixel ground = ColorToPixel(Form1->Color());
     int wrong = 0;
     for (int y = 0; y < 768; ++y) {
       for (int x = 0; x < 1024; ++x) {
-        const int px = x - shown->Left();
-        const int py = y - shown->Top();
         Pixel want = ground;
-        if (px >= 0 && py >= 0 && px < picture.Width() && py < picture.Height() &&
-            picture.PixelAt(px, py) != picture.TransparentColor())
-          want = picture.PixelAt(px, py);
+        for (const TImage* shown : {Form1->imgCao, Form1->imgGato}) {
+          if (!shown->Visible()) continue;
+          const TBitmap& picture = *shown->Picture();
+          const int px = x - shown->Left();
+          const int py = y - shown->Top();
+          if (px >= 0 && py >= 0 && px < picture.Width() && py < picture.Height() &&
+              picture.PixelAt(px, py) != picture.TransparentColor())
+            want = picture.PixelAt(px, py);
+        }
         if (platform.ScreenPixel(x, y) != want && ++wrong <= 3)
           ADD_FAILURE() << step << ": pixel " << x << "," << y << " is " << std::hex
                         << platform.ScreenPixel(x, y) << ", not " << want;
@@ -78,6 +80,22 @@ TEST_F(KeptPicturesTest, AKeyPaintsTheKeptCatOverTheNewColourAndFillsTheRest) {
   EXPECT_TRUE(area.Layer.Transparent);
   EXPECT_TRUE(platform.LastPresented().empty());
   EXPECT_EQ(FilledAround(cat, color), 1024L * 768L - cat.Width() * cat.Height());
+}
+
+// A picture area shows one kept picture: where two pictures overlap, the window system cannot paint
+// them from what it keeps, and the framework composes them.
+TEST_F(KeptPicturesTest, TwoPicturesThatOverlapAreComposedWhereTheyOverlap) {
+  Start();
+  Form1->imgCao->SetBounds(Form1->imgGato->Left() + 120, Form1->imgGato->Top() + 100,
+                           Form1->imgCao->Width(), Form1->imgCao->Height());
+  Form1->imgCao->SetVisible(true);
+  Feed({});
+  ExpectScreenAsComposed("the dog over the cat");
+  EXPECT_FALSE(platform.LastPresented().empty());
+  for (const PictureArea& p : platform.LastPictures()) {
+    EXPECT_TRUE(Intersect(p.Area, Form1->imgGato->BoundsRect()).IsEmpty() ||
+                Intersect(p.Area, Form1->imgCao->BoundsRect()).IsEmpty());
+  }
 }
 
 }  // namespace

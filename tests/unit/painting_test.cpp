@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "vcl/Bitmap.h"
@@ -205,6 +206,78 @@ TEST(FramePlanTest, SplitsAreasIntoPicturePartsAndSolidRestWithoutOverlapOrGap) 
         ASSERT_EQ(cover[(y + 5) * 50 + (x + 5)], inArea ? 1 : 0)
             << c.label << " at " << x << "," << y;
       }
+    }
+  }
+}
+
+std::vector<TRect> Sorted(std::vector<TRect> v) {
+  std::sort(v.begin(), v.end(), [](const TRect& a, const TRect& b) {
+    return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
+  });
+  return v;
+}
+
+TEST(MarkAreaTest, MergesWhatOverlapsAndPastTheCapMergesTheNewAreaWithTheOldest) {
+  // Squares of 5 far apart from each other; the last ones of the long lists lie next to the first.
+  const auto apart = [](int i) { return TRect{100 + 10 * i, 100, 105 + 10 * i, 105}; };
+  std::vector<TRect> eight, nine;
+  for (int i = 0; i < 8; ++i) eight.push_back(apart(i));
+  nine = eight;
+  nine.push_back({100, 110, 105, 115});  // below the first
+  std::vector<TRect> nineMarked(eight.begin() + 1, eight.end());
+  nineMarked.push_back({100, 100, 105, 115});
+  struct Case {
+    const char* label;
+    std::vector<TRect> marks;
+    std::vector<TRect> marked;
+  };
+  const Case cases[] = {
+      {"one", {{0, 0, 10, 10}}, {{0, 0, 10, 10}}},
+      {"two apart stay apart", {{0, 0, 5, 5}, {10, 0, 15, 5}}, {{0, 0, 5, 5}, {10, 0, 15, 5}}},
+      {"edges that touch do not overlap",
+       {{0, 0, 5, 5}, {5, 0, 9, 5}},
+       {{0, 0, 5, 5}, {5, 0, 9, 5}}},
+      {"two that overlap become one", {{0, 0, 10, 10}, {5, 5, 15, 15}}, {{0, 0, 15, 15}}},
+      {"a merge that reaches a third",
+       {{0, 0, 4, 4}, {20, 0, 24, 4}, {2, 2, 22, 3}},
+       {{0, 0, 24, 4}}},
+      {"an empty area marks nothing", {{3, 3, 3, 9}}, {}},
+      {"as many as the cap stay apart", eight, eight},
+      {"one past the cap merges with the oldest", nine, nineMarked},
+  };
+  for (const auto& c : cases) {
+    std::vector<TRect> marked;
+    for (const TRect& r : c.marks) MarkArea(marked, r);
+    EXPECT_EQ(Sorted(marked), Sorted(c.marked)) << c.label;
+  }
+}
+
+TEST(MarkAreaTest, AnyBurstOfMarksEndsInAtMostTheCapOfSeparateAreasCoveringEveryMark) {
+  // Scattered marks, some overlapping, from a fixed sequence.
+  std::uint32_t state = 12345;
+  const auto next = [&state](int range) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(range));
+  };
+  for (int count : {1, 7, 8, 9, 20, 200}) {
+    std::vector<TRect> marks, marked;
+    for (int i = 0; i < count; ++i) {
+      const int x = next(1000), y = next(700);
+      marks.push_back({x, y, x + 1 + next(40), y + 1 + next(40)});
+      MarkArea(marked, marks.back());
+    }
+    EXPECT_LE(marked.size(), kMaxMarkedAreas) << count;
+    for (std::size_t i = 0; i < marked.size(); ++i)
+      for (std::size_t j = i + 1; j < marked.size(); ++j)
+        EXPECT_TRUE(Intersect(marked[i], marked[j]).IsEmpty()) << count << ": " << i << ", " << j;
+    for (const TRect& m : marks) {
+      // Each mark lies wholly inside one area: the areas never overlap, so the area that holds
+      // its top-left corner must hold all of it.
+      const auto holder = std::find_if(marked.begin(), marked.end(), [&](const TRect& a) {
+        return a.Contains({m.Left, m.Top});
+      });
+      ASSERT_NE(holder, marked.end()) << count;
+      EXPECT_EQ(Intersect(*holder, m), m) << count;
     }
   }
 }

@@ -24,8 +24,6 @@ TEST_F(PlayWindowTest, CreationBuildsTheStoredWindowAndOnCreateFitsItToTheScreen
   EXPECT_TRUE(Form1->DoubleBuffered());
   EXPECT_EQ(Form1->WindowState(), wsMaximized);
   EXPECT_EQ(Form1->NormalBounds(), (TRect{-10, 0, 1018, 696}));
-  EXPECT_EQ(Form1->FontName, "MS Sans Serif");
-  EXPECT_EQ(Form1->FontHeight, -11);
   EXPECT_EQ(platform.Confinement(), (TRect{0, 0, 400, 300}));
   EXPECT_FALSE(platform.WindowVisible());
   // The pictures as stored, before the first showing moves them.
@@ -35,7 +33,6 @@ TEST_F(PlayWindowTest, CreationBuildsTheStoredWindowAndOnCreateFitsItToTheScreen
   EXPECT_FALSE(Form1->imgGato->Visible());
   EXPECT_TRUE(Form1->imgCao->AutoSize() && Form1->imgCao->Transparent());
   EXPECT_TRUE(Form1->imgGato->AutoSize() && Form1->imgGato->Transparent());
-  EXPECT_FALSE(Form1->imgGato->ShowHint());
   // The program's icon went to the window, whole and opaque.
   EXPECT_EQ(platform.IconSize(), (TPoint{32, 32}));
   ASSERT_EQ(platform.Icon().size(), 32u * 32u);

@@ -35,6 +35,16 @@ TEST_F(SystemCallsTest, ConfiningMovesAPointerOutsideTheRectangleInside) {
   EXPECT_EQ(platform.PointerPosition(), (vcl::TPoint{399, 299}));
 }
 
+TEST_F(SystemCallsTest, ClipCursorSaysWhetherThePointerIsHeld) {
+  const vcl::TRect clip{0, 0, 400, 300};
+  EXPECT_EQ(ClipCursor(&clip), 1);
+  EXPECT_EQ(ClipCursor(nullptr), 1);
+  platform.SetRefusesConfinement(true);
+  EXPECT_EQ(ClipCursor(&clip), 0);
+  EXPECT_FALSE(platform.Confinement().has_value());
+  EXPECT_EQ(ClipCursor(nullptr), 1);
+}
+
 TEST_F(SystemCallsTest, PlaySoundTakesOnlyResourceSounds) {
   PlaySoundA("IDR_WAVE3", nullptr, SND_RESOURCE | SND_ASYNC);
   PlaySoundA("IDR_WAVE4", nullptr, SND_ASYNC);

@@ -23,7 +23,7 @@ assets=${assets:-$root/assets}
 sizes=("1024 768" "1366 768" "1920 1080")
 read -r width height <<<"${sizes[0]}"
 
-for tool in wine wineboot wineserver Xvfb xdotool import python3; do
+for tool in wine wineboot wineserver Xvfb xdotool import /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 2; }
 done
 
@@ -50,9 +50,9 @@ check_within() {  # check_within DESCRIPTION SECONDS COMMAND...
   check "$what ($(since "$begin") s)" test $status -eq 0
 }
 now() { date +%s.%N; }
-since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
+since() { /usr/bin/python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
 
-work=$(mktemp -d /tmp/kelpo-wine.XXXXXX)
+work=$(mktemp -d "$build/kelpo-wine.XXXXXX")
 xvfb_pid=""
 kelpo_pid=""
 cleanup() {
@@ -69,9 +69,9 @@ wait_for() {  # wait_for SECONDS COMMAND...
   local limit=$1
   shift
   local end
-  end=$(python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
+  end=$(/usr/bin/python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
   until "$@"; do
-    python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
+    /usr/bin/python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
     sleep 0.05
   done
 }
@@ -108,6 +108,7 @@ pcm.!default {
   format "wav"
 }
 EOF
+echo "making a fresh Wine prefix (wineboot)"
 start=$(now)
 wineboot -i >"$work/wineboot.log" 2>&1
 wineserver -w
@@ -132,7 +133,7 @@ rm -f "$work"/sound/*
 shot=$work/shot.ppm
 # ImageMagick's default 16-bit depth would make a 16-bit PPM.
 take_shot() { import -window root -depth 8 "ppm:$shot" 2>/dev/null; }
-colour_at() { python3 "$here/screen.py" pixel "$shot" "$1" "$2"; }
+colour_at() { /usr/bin/python3 "$here/screen.py" pixel "$shot" "$1" "$2"; }
 pixel_is() {  # pixel_is X Y RRGGBB
   take_shot && [ "$(colour_at "$1" "$2")" = "$3" ]
 }
@@ -141,7 +142,7 @@ pixel_is_not() {  # a colour was read, and it is another
   take_shot && c=$(colour_at "$1" "$2") && [[ $c =~ ^[0-9A-F]{6}$ ]] && [ "$c" != "$3" ]
 }
 picture_at() {  # picture_at BMP: prints "X Y" or "none" for the last screenshot
-  python3 "$here/screen.py" find "$shot" "$1"
+  /usr/bin/python3 "$here/screen.py" find "$shot" "$1"
 }
 picture_shown() {  # picture_shown BMP: the picture is on the screen now
   take_shot && [[ $(picture_at "$1") =~ ^-?[0-9]+\ -?[0-9]+$ ]]
@@ -173,7 +174,7 @@ new_stream() {
 check_sound_starts() {  # check_sound_starts WHAT: a new stream opens within 3 s
   check_within "$1 starts a sound" 3 new_stream
 }
-sound_of() { python3 "$here/sound.py" "$1" "$assets"; }
+sound_of() { /usr/bin/python3 "$here/sound.py" "$1" "$assets"; }
 matches() { [[ $1 =~ $2 ]]; }  # matches STRING REGEX
 exited() { ! running; }
 stays_running() { ! wait_for 2.5 exited; }
@@ -269,7 +270,7 @@ end_to_end() {  # end_to_end WIDTH HEIGHT, on a fresh screen of that size
   kelpo_pid=""
   check "Escape ends the program with exit code 0 (status $status)" test $status -eq 0
   check "about 1.5 s after the key (took $took s)" \
-    python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]) <= 4.0)" "$took"
+    /usr/bin/python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]) <= 4.0)" "$took"
   xdotool mousemove 900 700
   check_within "the pointer is free again" 2 pointer_is 900 700
   echo "kelpo end to end: $(since "$test_start") s"
@@ -288,7 +289,7 @@ end_to_end() {  # end_to_end WIDTH HEIGHT, on a fresh screen of that size
   check "the activation plays the cat's voice" matches "${sounds[0]:-}" '^IDR_WAVE_GATO '
   # The dog's voice is MPEG: Wine decodes it to 16-bit PCM at its own rate; 8710 samples in all.
   check "the right click plays the dog's voice, decoded" \
-    python3 -c 'import sys; w = sys.argv[1].split()
+    /usr/bin/python3 -c 'import sys; w = sys.argv[1].split()
 sys.exit(not (w[:3] == ["decoded", "11025", "16"] and 7000 <= int(w[3]) <= 9500 and int(w[4]) > 1000))' \
     "${sounds[1]:-none}"
   check "the key plays one of the fourteen key sounds" \

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads screenshots (binary PPM) for the Wine end-to-end test.
 
   screen.py pixel SHOT X Y         prints the pixel as RRGGBB

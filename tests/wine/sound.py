@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Names the sound in one stream captured by ALSA's file plugin, for the Wine end-to-end test.
 
   sound.py STREAM ASSETS_DIR

@@ -115,13 +115,18 @@ void NullPlatform::SetPointerVisible(bool visible) {
   Log(visible ? "PointerVisible 1" : "PointerVisible 0");
 }
 
-void NullPlatform::ConfinePointer(const TRect* area) {
+bool NullPlatform::ConfinePointer(const TRect* area) {
+  if (area && refuseConfinement_) {
+    Log("Confine refused " + RectText(*area));
+    return false;
+  }
   if (area) {
     confinement_ = *area;
   } else {
     confinement_.reset();
   }
   Log(area ? "Confine " + RectText(*area) : "Confine none");
+  return true;
 }
 
 void NullPlatform::WarpPointer(TPoint p) {

@@ -29,7 +29,7 @@ class NullPlatform : public vcl::Platform {
   int KeepPicture(std::int32_t width, std::int32_t height, std::span<const vcl::Pixel> pixels,
                   std::span<const std::uint8_t> opaque) override;
   void SetPointerVisible(bool visible) override;
-  void ConfinePointer(const vcl::TRect* area) override;
+  bool ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
   vcl::TPoint PointerPosition() override { return pointer_; }
   void Pause(std::uint32_t milliseconds) override;
@@ -51,9 +51,12 @@ class NullPlatform : public vcl::Platform {
   // Whether it keeps pictures and paints picture areas as a window system would (off: the
   // framework composes every picture into the buffer).
   void SetKeepsPictures(bool on) { keepsPictures_ = on; }
+  // Whether a confinement is refused, as when another program holds the pointer.
+  void SetRefusesConfinement(bool on) { refuseConfinement_ = on; }
 
   // What was done, in order: "OpenWindow", "SetWindowBounds", "ShowWindow 0/1", "Present" (one per
-  // frame), "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none", "Warp x,y", "Pause ms".
+  // frame), "PointerVisible 0/1", "Confine l,t,r,b" / "Confine none" / "Confine refused l,t,r,b",
+  // "Warp x,y", "Pause ms".
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 
@@ -106,6 +109,7 @@ class NullPlatform : public vcl::Platform {
   };
   std::vector<Kept> kept_;
   bool keepsPictures_ = false;
+  bool refuseConfinement_ = false;
   std::uint64_t pixelsSent_ = 0;
   std::uint64_t pausedMs_ = 0;
   vcl::TPoint iconSize_{};

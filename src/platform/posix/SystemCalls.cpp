@@ -26,13 +26,13 @@ extern "C" int ClipCursor(const vcl::TRect* rect) {
   } else {
     g_clip.reset();
   }
-  vcl::ActivePlatform().ConfinePointer(g_clip ? &*g_clip : nullptr);
+  const bool held = vcl::ActivePlatform().ConfinePointer(g_clip ? &*g_clip : nullptr);
   if (g_clip) {
     // The pointer jumps inside at once, as it does when Windows confines it.
     const vcl::TPoint p = vcl::ActivePlatform().PointerPosition();
     if (!g_clip->Contains(p)) SetCursorPos(p.X, p.Y);
   }
-  return 1;
+  return held ? 1 : 0;
 }
 
 extern "C" int SetCursorPos(int x, int y) {

@@ -9,65 +9,12 @@
 #include <string_view>
 
 #include "platform/posix/SoundService.h"
-#include "platform/sdl/DisplaySession.h"
 #include "platform/sdl/KeyTranslation.h"
+#include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
-#include "platform/sdl/XConnectionLoss.h"
-#include "vcl/Painter.h"
 
 namespace sdlbackend {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string MissingDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display ? "no X server answered on DISPLAY=" + std::string(display)
-                             : std::string("DISPLAY is not set");
-}
-
-// SDL reports success on its headless drivers when no display can be opened. Those are only
-// taken when the environment names them, as tests do.
-void RequireDisplay() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string_view name = driver ? driver : "";
-  if (name == "x11" || name == "wayland") return;
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked && SameName(asked, name)) return;
-  SDL_Quit();
-  throw std::runtime_error("needs a display: " + MissingDisplay());
-}
-
-bool IsZeroRgbFormat(std::uint32_t format) {
-  // Both keep red in bits 16-23 and leave the top byte unused by the X server.
-  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-}
-
-// What SDL could not do for the screen: the program ends with this rather than show a wrong one.
-[[noreturn]] void CannotDraw() {
-  throw std::runtime_error(std::string("cannot draw on this screen: ") + SDL_GetError());
-}
-
-// A screen whose surface is not 0x00RRGGBB is drawn through a conversion: try it once on one
-// pixel, so that a format SDL cannot convert to shows at the start.
-void RequireConversionTo(const SDL_Surface& surface) {
-  if (IsZeroRgbFormat(surface.format->format)) return;
-  const std::uint32_t source = 0;
-  std::uint32_t target = 0;  // room for one pixel of any format
-  if (SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB888, &source, 4, surface.format->format, &target,
-                        4) != 0) {
-    CannotDraw();
-  }
-}
 
 std::uint32_t ButtonMask(std::uint8_t button) {
   return SDL_BUTTON(button);
@@ -84,10 +31,7 @@ SdlPlatform::SdlPlatform() {
   // SDL's automatic capture grabs the pointer on a button press and ungrabs it on the release,
   // which would replace, then drop, the confinement grab.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  // Only the window systems, unless SDL_VIDEODRIVER says otherwise: the console's KMS driver would
-  // take over the screen, and probing Wayland with no compositor prints errors of its own.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
-  EndProgramOnLostDisplay();
+  PrepareVideoDrivers();
   // SDL's signal handlers come with its event subsystem; ours wrap them before the display is
   // opened, which can hang on an X server that does not answer.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
@@ -97,35 +41,35 @@ SdlPlatform::SdlPlatform() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
-  RequireDisplay();
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") monitor_ = PrimaryMonitorOfDisplay();
+  session_ = ChooseSession();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
 
 SdlPlatform::~SdlPlatform() {
-  focus_.reset();
-  grab_.reset();
-  serverPaint_.reset();
+  painter_.reset();
+  session_.reset();
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
 vcl::TPoint SdlPlatform::ScreenSize() {
-  if (monitor_) return {monitor_->Bounds.Width(), monitor_->Bounds.Height()};
-  SDL_Rect r{};
-  if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
-  return {r.w, r.h};
+  const vcl::TRect screen = session_->Screen();
+  return {screen.Width(), screen.Height()};
 }
 
-vcl::TRect SdlPlatform::ToRoot(const vcl::TRect& r) const {
-  if (!monitor_) return r;
-  const vcl::TRect& m = monitor_->Bounds;
-  return {r.Left + m.Left, r.Top + m.Top, r.Right + m.Left, r.Bottom + m.Top};
+vcl::TPoint SdlPlatform::Origin() {
+  const vcl::TRect screen = session_->Screen();
+  return {screen.Left, screen.Top};
+}
+
+vcl::TRect SdlPlatform::ToGlobal(const vcl::TRect& r) {
+  const vcl::TPoint o = Origin();
+  return {r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y};
 }
 
 void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
-  const vcl::TRect b = ToRoot(description.Bounds);
+  const vcl::TRect b = ToGlobal(description.Bounds);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (description.Borderless) flags |= SDL_WINDOW_BORDERLESS;
   window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
@@ -133,20 +77,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   if (!window_)
     throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
   TakeCloseRoadOnTerminationSignals();
-  // SDL gives no window surface for some screens (8-bit pseudo-colour among them): say so now,
-  // before the pointer is confined, rather than play on a black window.
-  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) CannotDraw();
-  RequireConversionTo(*surface);
-
-  grab_ = PointerConfinement::ForWindow(window_);
-  if (monitor_) fullScreen_ = XFullScreen::ForWindow(window_, monitor_->Index);
-  wantsFullScreen_ = description.Maximized;
-  if (hasConfinement_) ApplyConfinement();
-  serverPaint_ = XServerPaint::ForWindow(window_);
-  focus_ = KeyboardFocus::ForWindow(window_);
-  if (grab_) grab_->QueueReleaseReports();
-  if (instance_) instance_->Publish(window_);
+  painter_ = session_->Attach(window_, description.Maximized);
 
   // The sounds are opened and decoded on a thread of their own while the window comes up, so
   // that the first sound is ready by the first showing without delaying the first frame.
@@ -154,11 +85,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
 }
 
 bool SdlPlatform::ClaimSingleInstance() {
-  // Only on X: SDL's other drivers (the headless ones the tests ask for) have no display to share.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string_view(driver) != "x11") return true;
-  instance_ = SingleInstance::Claim();
-  return instance_ != nullptr;
+  return session_->ClaimSingleInstance();
 }
 
 void SdlPlatform::SetIcon(std::int32_t width, std::int32_t height,
@@ -177,29 +104,13 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   if (!window_) return;
   // The framework makes a maximized window's bounds the screen's: that is the full-screen state.
   const vcl::TPoint screen = ScreenSize();
-  const bool full = bounds == vcl::TRect{0, 0, screen.X, screen.Y};
-  // A window manager holds a full-screen window where it is: leave the state before moving.
-  if (fullScreen_ && visible_ && !full && wantsFullScreen_) fullScreen_->Request(false);
-  const vcl::TRect r = ToRoot(bounds);
-  SDL_SetWindowPosition(window_, r.Left, r.Top);
-  SDL_SetWindowSize(window_, r.Width(), r.Height());
-  if (fullScreen_ && visible_ && full && !wantsFullScreen_) fullScreen_->Request(true);
-  wantsFullScreen_ = full;
+  session_->PlaceWindow(ToGlobal(bounds), bounds == vcl::TRect{0, 0, screen.X, screen.Y});
 }
 
 void SdlPlatform::ShowWindow(bool visible) {
   if (!window_) return;
-  if (visible) {
-    if (fullScreen_) fullScreen_->BeforeMap(wantsFullScreen_);
-    SDL_ShowWindow(window_);
-    // SDL returns once the window is mapped, by then in the window manager's hands.
-    if (fullScreen_ && wantsFullScreen_) fullScreen_->Request(true);
-  } else {
-    SDL_HideWindow(window_);
-  }
+  session_->ShowWindow(visible);
   visible_ = visible;
-  if (focus_) focus_->SetShown(visible);
-  ReassertConfinement();
 }
 
 bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
@@ -211,14 +122,7 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
     } else if (!SDL_PollEvent(&e)) {
       return false;
     }
-    // SDL releases every pointer grab when its window is mapped or gains or loses the focus (it
-    // ungrabs whenever it holds no grab of its own). Take the confinement back at once: SDL has
-    // queued the window event by the time it has done so, or the X server's report of the
-    // release, which also comes for the releases no window event goes with.
-    const bool released = PointerConfinement::ReportsRelease(e);
-    if (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT))
-      ReassertConfinement();
-    Translate(e);
+    if (session_->BeforeTranslate(e)) Translate(e);
   }
   event = pending_.front();
   pending_.pop_front();
@@ -353,75 +257,20 @@ void SdlPlatform::Translate(const SDL_Event& e) {
 }
 
 vcl::FrameBuffer SdlPlatform::BeginFrame() {
-  if (!window_) return {};
-  // SDL makes a new surface after a resize; asking each time returns the current one.
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) CannotDraw();
-  // The surface's pages are left alone: only those under composed areas are ever touched, so
-  // the rest of a screen-sized surface never becomes resident, here or in the X server.
-  if (IsZeroRgbFormat(s->format->format)) {
-    return {static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
-  }
-  shadow_.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
-  return {shadow_.data(), s->w, s->h, s->w};
+  return painter_ ? painter_->BeginFrame() : vcl::FrameBuffer{};
 }
 
 int SdlPlatform::KeepPicture(std::int32_t width, std::int32_t height,
                              std::span<const vcl::Pixel> pixels,
                              std::span<const std::uint8_t> opaque) {
-  return serverPaint_ ? serverPaint_->KeepPicture(width, height, pixels, opaque) : -1;
+  return painter_ ? painter_->KeepPicture(width, height, pixels, opaque) : -1;
 }
 
 void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
                              std::span<const vcl::TRect> composed,
                              std::span<const vcl::PictureArea> pictures) {
-  if (!window_ || (solid.empty() && composed.empty() && pictures.empty())) return;
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) CannotDraw();
-  const vcl::TRect whole{0, 0, s->w, s->h};
-  const bool shadowed = !IsZeroRgbFormat(s->format->format);
-  const bool shadowReady =
-      shadow_.size() == static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h);
-  rects_.clear();
-  const auto send = [&](const vcl::TRect& a) {
-    const vcl::TRect r = vcl::Intersect(a, whole);
-    if (r.IsEmpty()) return;
-    if (shadowed && shadowReady) {
-      auto* dst = static_cast<std::uint8_t*>(s->pixels) + r.Top * s->pitch +
-                  r.Left * s->format->BytesPerPixel;
-      if (SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
-                            shadow_.data() + static_cast<std::size_t>(r.Top) * s->w + r.Left,
-                            s->w * 4, s->format->format, dst, s->pitch) != 0) {
-        CannotDraw();
-      }
-    }
-    rects_.push_back({r.Left, r.Top, r.Width(), r.Height()});
-  };
-  if (serverPaint_) {
-    // Queued first: the X server paints the colour before it takes the composed pixels, all
-    // from one flush, and the two never overlap.
-    serverPaint_->Fill(solid, s->w, s->h);
-    serverPaint_->Draw(pictures, s->w, s->h);
-  } else {
-    const vcl::FrameBuffer frame =
-        shadowed && shadowReady
-            ? vcl::FrameBuffer{shadow_.data(), s->w, s->h, s->w}
-            : vcl::FrameBuffer{static_cast<vcl::Pixel*>(s->pixels), s->w, s->h, s->pitch / 4};
-    for (const vcl::SolidArea& area : solid) {
-      if (!shadowed || shadowReady) vcl::FillRect(frame, area.Area, area.Color);
-      send(area.Area);
-    }
-  }
-  for (const vcl::TRect& a : composed) send(a);
-  if (!rects_.empty()) {
-    // With X shared memory this returns once the X server has taken the whole batch.
-    if (SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) !=
-        0) {
-      CannotDraw();
-    }
-  } else if (serverPaint_) {
-    serverPaint_->Flush();
-  }
+  if (!painter_ || (solid.empty() && composed.empty() && pictures.empty())) return;
+  painter_->PaintFrame(solid, composed, pictures);
   if (traceFirstFrame_ && visible_) {
     traceFirstFrame_ = false;
     timespec now{};
@@ -432,51 +281,24 @@ void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
 }
 
 void SdlPlatform::SetPointerVisible(bool visible) {
-  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  session_->SetPointerVisible(visible);
 }
 
-void SdlPlatform::ConfinePointer(const vcl::TRect* area) {
-  hasConfinement_ = area != nullptr;
-  if (area) confinement_ = *area;
-  ApplyConfinement();
-}
-
-void SdlPlatform::ReassertConfinement() {
-  if (grab_ && hasConfinement_) grab_->Confine(ToRoot(confinement_));
-}
-
-void SdlPlatform::ApplyConfinement() {
-  if (grab_) {
-    if (hasConfinement_) {
-      grab_->Confine(ToRoot(confinement_));
-    } else {
-      grab_->Release();
-    }
-    return;
-  }
-  // Without X (Wayland) only SDL's own rectangle is at hand: it holds while the window has focus.
-  if (!window_) return;
-  if (!hasConfinement_) {
-    SDL_SetWindowMouseRect(window_, nullptr);
-    return;
-  }
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(window_, &wx, &wy);
-  const SDL_Rect r{confinement_.Left - wx, confinement_.Top - wy, confinement_.Width(),
-                   confinement_.Height()};
-  SDL_SetWindowMouseRect(window_, &r);
+bool SdlPlatform::ConfinePointer(const vcl::TRect* area) {
+  if (!area) return session_->Confine(nullptr);
+  const vcl::TRect global = ToGlobal(*area);
+  return session_->Confine(&global);
 }
 
 void SdlPlatform::WarpPointer(vcl::TPoint p) {
-  const vcl::TRect r = ToRoot({p.X, p.Y, p.X, p.Y});
-  SDL_WarpMouseGlobal(r.Left, r.Top);
+  const vcl::TPoint o = Origin();
+  session_->Warp({p.X + o.X, p.Y + o.Y});
 }
 
 vcl::TPoint SdlPlatform::PointerPosition() {
-  int x = 0, y = 0;
-  SDL_GetGlobalMouseState(&x, &y);
-  const vcl::TRect origin = ToRoot({});
-  return {x - origin.Left, y - origin.Top};
+  const vcl::TPoint p = session_->PointerPosition();
+  const vcl::TPoint o = Origin();
+  return {p.X - o.X, p.Y - o.Y};
 }
 
 }  // namespace sdlbackend

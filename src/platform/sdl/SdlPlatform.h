@@ -1,5 +1,7 @@
-// The SDL2 backend of the window framework: one borderless window whose surface the framework
-// composes into, SDL's events translated into the framework's, and the pointer calls.
+// The SDL2 backend of the window framework, its core: one borderless window, SDL's events
+// translated into the framework's, the icon. What depends on the display server behind SDL's
+// video driver (the screen, full screen, painting, the pointer, one toy per display) is asked of
+// the DisplaySession chosen at start.
 #pragma once
 
 #include <SDL.h>
@@ -7,15 +9,8 @@
 #include <array>
 #include <deque>
 #include <memory>
-#include <optional>
-#include <vector>
 
-#include "platform/sdl/KeyboardFocus.h"
-#include "platform/sdl/PointerConfinement.h"
-#include "platform/sdl/SingleInstance.h"
-#include "platform/sdl/XFullScreen.h"
-#include "platform/sdl/XMonitors.h"
-#include "platform/sdl/XServerPaint.h"
+#include "platform/sdl/DisplaySession.h"
 #include "vcl/Platform.h"
 
 namespace sdlbackend {
@@ -38,7 +33,7 @@ class SdlPlatform final : public vcl::Platform {
   int KeepPicture(std::int32_t width, std::int32_t height, std::span<const vcl::Pixel> pixels,
                   std::span<const std::uint8_t> opaque) override;
   void SetPointerVisible(bool visible) override;
-  void ConfinePointer(const vcl::TRect* area) override;
+  bool ConfinePointer(const vcl::TRect* area) override;
   void WarpPointer(vcl::TPoint screenPosition) override;
   vcl::TPoint PointerPosition() override;
   void SetIcon(std::int32_t width, std::int32_t height,
@@ -49,32 +44,18 @@ class SdlPlatform final : public vcl::Platform {
   // Turns one SDL event into the framework's events, appended to pending_.
   void Translate(const SDL_Event& e);
   vcl::TShiftState MouseShiftState(std::uint32_t sdlButtons) const;
-  void ApplyConfinement();
-  void ReassertConfinement();
-  // Screen coordinates of the framework are relative to the monitor taken for the screen.
-  vcl::TRect ToRoot(const vcl::TRect& r) const;
+  // The framework's screen coordinates are relative to the session's screen; SDL's are global.
+  vcl::TPoint Origin();
+  vcl::TRect ToGlobal(const vcl::TRect& r);
 
+  std::unique_ptr<DisplaySession> session_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<FramePainter> painter_;  // from the window's opening on
   std::deque<vcl::Event> pending_;
   // Set by a key-down whose character SDL reports as the text input right after it.
   bool textFollows_ = false;
   std::uint32_t buttonsHeld_ = 0;                            // SDL_BUTTON masks
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
-  // Frames go through a buffer of our own only when the window surface is not 0x00RRGGBB.
-  std::vector<vcl::Pixel> shadow_;
-  // Solid areas and kept pictures are painted by the X server; without it (no X, or a
-  // colour-mapped screen) solid areas are composed into the surface like the rest, and no
-  // picture is kept.
-  std::unique_ptr<XServerPaint> serverPaint_;
-  std::vector<SDL_Rect> rects_;
-  bool hasConfinement_ = false;
-  vcl::TRect confinement_{};
-  std::unique_ptr<PointerConfinement> grab_;
-  std::optional<XMonitor> monitor_;  // on X11: the primary monitor, the framework's screen
-  std::unique_ptr<XFullScreen> fullScreen_;
-  bool wantsFullScreen_ = false;  // the window covers the whole screen
-  std::unique_ptr<KeyboardFocus> focus_;
-  std::unique_ptr<SingleInstance> instance_;
   bool visible_ = false;
   bool traceFirstFrame_ = false;
 };

@@ -8,16 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/ProgramSounds.h"
 #include "media/SoundDecoder.h"
 
 namespace sdlbackend {
 
 // Every embedded "WAVE" resource the program can ask for.
-inline constexpr const char* kProgramSounds[] = {
-    "IDR_WAVE1",  "IDR_WAVE2",  "IDR_WAVE3",     "IDR_WAVE4",     "IDR_WAVE5",    "IDR_WAVE6",
-    "IDR_WAVE7",  "IDR_WAVE8",  "IDR_WAVE9",     "IDR_WAVE10",    "IDR_WAVE11",   "IDR_WAVE12",
-    "IDR_WAVE13", "IDR_WAVE14", "IDR_WAVE_TCHA", "IDR_WAVE_GATO", "IDR_WAVE_CAO",
-};
+using media::kProgramSounds;
 
 // The decoded mono 16-bit samples in `format`, `channels` and `rate`. Throws std::runtime_error
 // when SDL has no such conversion.

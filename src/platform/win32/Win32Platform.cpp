@@ -181,14 +181,16 @@ class Win32Platform final : public Platform {
     if (window_ && GetCursorPos(&p) && WindowFromPoint(p) == window_) ApplyPointerShape();
   }
 
-  void ConfinePointer(const TRect* area) override {
+  bool ConfinePointer(const TRect* area) override {
+    BOOL held = FALSE;
     if (area) {
       const RECT r = ToRect(*area);
-      ClipCursor(&r);
+      held = ClipCursor(&r);
     } else {
-      ClipCursor(nullptr);
+      held = ClipCursor(nullptr);
     }
     confinement_.Note();
+    return held != FALSE;
   }
 
   void WarpPointer(TPoint screenPosition) override {

@@ -30,9 +30,6 @@ class Win32WindowPaint {
   // no frame has reached yet is left as it is.
   void Paint(HDC target, HDC frame) const;
 
-  // How many colours the record holds: one once a whole-window frame has been taken in.
-  std::size_t SolidParts() const { return solid_.size(); }
-
  private:
   struct Solid {
     Pixel Color;

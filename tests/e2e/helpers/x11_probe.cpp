@@ -13,10 +13,13 @@
 //                            borrows a keycode no keyboard has)
 //   x11_probe numlock on|off locks or unlocks Num Lock
 //   x11_probe kill WINDOW    closes the connection of the client that made WINDOW, as xkill does
+//   x11_probe grab           takes the pointer grab as another program would, prints "grabbed"
+//                            once it holds it, and holds it until it is ended
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +97,24 @@ int KillClient(Display* display, Window window) {
   return 0;
 }
 
+int HoldGrab(Display* display) {
+  if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync,
+                   None, None, CurrentTime) != GrabSuccess)
+    return 1;
+  XSync(display, False);
+  std::printf("grabbed\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | keysym KEYCODE NAME | "
-                 "numlock on|off\n");
+    std::fprintf(
+        stderr,
+        "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
+        "| numlock on|off\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -112,6 +126,8 @@ int main(int argc, char** argv) {
   int status = 2;
   if (std::strcmp(command, "cursor") == 0) {
     status = PrintCursor(display);
+  } else if (std::strcmp(command, "grab") == 0) {
+    status = HoldGrab(display);
   } else if (argc == 3 && std::strcmp(command, "close") == 0) {
     status = CloseWindow(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "focus") == 0) {

@@ -7,19 +7,13 @@
 // the window lies where it was put, over everything.
 #pragma once
 
-#include <memory>
-
 struct _XDisplay;
-struct SDL_Window;
 
 namespace sdlbackend {
 
 class XFullScreen {
  public:
-  // For a window on X11, to be full screen on the monitor of the server's list numbered
-  // `monitorIndex`; nothing for other video drivers.
-  static std::unique_ptr<XFullScreen> ForWindow(SDL_Window* window, int monitorIndex);
-
+  // For `window`, to be full screen on the monitor of the server's list numbered `monitorIndex`.
   XFullScreen(_XDisplay* display, unsigned long window, int monitorIndex)
       : display_(display), window_(window), monitor_(monitorIndex) {}
 

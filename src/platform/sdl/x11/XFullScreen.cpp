@@ -1,10 +1,11 @@
-#include "platform/sdl/XFullScreen.h"
+#include "platform/sdl/x11/XFullScreen.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <vector>
+
+#include "platform/sdl/x11/XProperty.h"
 
 namespace sdlbackend {
 namespace {
@@ -13,32 +14,7 @@ constexpr long kRemove = 0;
 constexpr long kAdd = 1;
 constexpr long kFromApplication = 1;  // the request's source, as the EWMH numbers them
 
-// The 32-bit items of a property; empty when it is absent or of another type.
-std::vector<unsigned long> ReadProperty(Display* display, Window window, Atom property, Atom type) {
-  Atom actualType = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> items;
-  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
-                         &count, &after, &data) == Success &&
-      actualType == type && format == 32 && data) {
-    // Xlib hands 32-bit items out as longs.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    items.assign(values, values + count);
-  }
-  if (data) XFree(data);
-  return items;
-}
-
 }  // namespace
-
-std::unique_ptr<XFullScreen> XFullScreen::ForWindow(SDL_Window* window, int monitorIndex) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  return std::make_unique<XFullScreen>(info.info.x11.display, info.info.x11.window, monitorIndex);
-}
 
 unsigned long XFullScreen::Intern(const char* name) {
   return XInternAtom(display_, name, False);
@@ -47,10 +23,10 @@ unsigned long XFullScreen::Intern(const char* name) {
 bool XFullScreen::ManagerSupportsFullScreen() {
   // A running EWMH window manager names its check window on the root and lists what it supports.
   const Window root = DefaultRootWindow(display_);
-  if (ReadProperty(display_, root, Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+  if (ReadProperty32(display_, root, Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
     return false;
   const auto fullScreen = Intern("_NET_WM_STATE_FULLSCREEN");
-  for (const unsigned long a : ReadProperty(display_, root, Intern("_NET_SUPPORTED"), XA_ATOM))
+  for (const unsigned long a : ReadProperty32(display_, root, Intern("_NET_SUPPORTED"), XA_ATOM))
     if (a == fullScreen) return true;
   return false;
 }
@@ -61,7 +37,7 @@ void XFullScreen::BeforeMap(bool fullScreen) {
   // it takes the window over. SDL has written _NET_WM_STATE already: keep what it put there.
   const Atom state = Intern("_NET_WM_STATE");
   const Atom full = Intern("_NET_WM_STATE_FULLSCREEN");
-  std::vector<unsigned long> states = ReadProperty(display_, window_, state, XA_ATOM);
+  std::vector<unsigned long> states = ReadProperty32(display_, window_, state, XA_ATOM);
   std::erase(states, full);
   if (fullScreen) states.push_back(full);
   XChangeProperty(display_, window_, state, XA_ATOM, 32, PropModeReplace,

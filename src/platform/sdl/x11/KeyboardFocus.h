@@ -7,31 +7,24 @@
 // window manager's task switcher does, is left there.
 #pragma once
 
-#include <memory>
-
 struct _XDisplay;
-struct SDL_Window;
-union SDL_Event;
+union _XEvent;
 
 namespace sdlbackend {
 
 class KeyboardFocus {
  public:
-  // For a window on X11; nothing for other video drivers. Sees the X events through SDL's event
-  // filter, which it takes for the window's life.
-  static std::unique_ptr<KeyboardFocus> ForWindow(SDL_Window* window);
-
+  // Asks the X server for the root window's focus changes, which the session passes to See().
   KeyboardFocus(_XDisplay* display, unsigned long window);
-  ~KeyboardFocus();
   KeyboardFocus(const KeyboardFocus&) = delete;
   KeyboardFocus& operator=(const KeyboardFocus&) = delete;
 
   // Only a shown window takes the focus.
   void SetShown(bool shown) { shown_ = shown; }
+  // Takes the focus back if `event` reports that it fell to no window.
+  void See(const _XEvent& event);
 
  private:
-  static int Filter(void* self, SDL_Event* event);
-
   _XDisplay* display_;
   unsigned long window_;
   bool shown_ = false;

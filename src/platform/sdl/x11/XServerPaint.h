@@ -6,7 +6,7 @@
 // of its opaque pixels, put there once; drawing it is a few small requests too. Requests go out
 // in order on the connection they share with SDL, so what is queued here reaches the server
 // ahead of the image puts of the next SDL_UpdateWindowSurfaceRects, and all go out with its
-// flush: one batch.
+// flush: one batch. The composed areas go through SDL's window surface, as on every driver.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/sdl/DisplaySession.h"
+#include "platform/sdl/SurfacePainter.h"
 #include "vcl/Platform.h"
 
 struct _XDisplay;
@@ -33,30 +35,38 @@ struct ChannelMasks {
 // width (8-bit channels taken as they are, narrower ones keep their top bits).
 unsigned long PixelValueFor(vcl::Pixel color, const ChannelMasks& masks);
 
-class XServerPaint {
+class XServerPaint final : public FramePainter {
  public:
-  // For a window on X11 with a true- or direct-colour visual; nothing otherwise (other video
-  // drivers, or a colour-mapped screen, where the caller composes solid areas into the surface).
-  static std::unique_ptr<XServerPaint> ForWindow(SDL_Window* window);
+  // The painter for SDL's X window `window`: this one where its visual is true- or direct-colour;
+  // on a colour-mapped screen, where every new colour would need a colour cell, the surface alone
+  // (solid areas composed into it like the rest, no picture kept).
+  static std::unique_ptr<FramePainter> ForWindow(SDL_Window* window, _XDisplay* display,
+                                                 unsigned long xwindow);
 
-  XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks, int depth);
-  ~XServerPaint();
+  XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks, int depth,
+               std::unique_ptr<SurfacePainter> surface);
+  ~XServerPaint() override;
   XServerPaint(const XServerPaint&) = delete;
   XServerPaint& operator=(const XServerPaint&) = delete;
 
+  vcl::FrameBuffer BeginFrame() override { return surface_->BeginFrame(); }
+  // Solid and picture areas are queued first: the X server paints them before it takes the
+  // composed pixels, all from one flush, and the two never overlap.
+  void PaintFrame(std::span<const vcl::SolidArea> solid, std::span<const vcl::TRect> composed,
+                  std::span<const vcl::PictureArea> pictures) override;
+  // Puts a picture into the server for good (see vcl::Platform::KeepPicture); its number.
+  int KeepPicture(std::int32_t width, std::int32_t height, std::span<const vcl::Pixel> pixels,
+                  std::span<const std::uint8_t> opaque) override;
+
+ private:
   // Queues the fills on the connection, clipped to `width` x `height`; nothing is sent yet.
   void Fill(std::span<const vcl::SolidArea> areas, int width, int height);
-  // Puts a picture into the server for good (see vcl::Platform::KeepPicture); its number.
-  int KeepPicture(int width, int height, std::span<const vcl::Pixel> pixels,
-                  std::span<const std::uint8_t> opaque);
   // Queues the drawing of picture areas, clipped to `width` x `height`. Each is composed in a
   // scratch pixmap (ground, then the picture through its mask) and copied to the window in one
   // request, so the window never shows the ground without the picture.
   void Draw(std::span<const vcl::PictureArea> areas, int width, int height);
-  // Sends what is queued, for a frame that has nothing for SDL to put.
-  void Flush();
 
- private:
+  std::unique_ptr<SurfacePainter> surface_;
   _XDisplay* display_;
   unsigned long window_;
   ChannelMasks masks_;

@@ -1,24 +1,10 @@
-#include "platform/sdl/PointerConfinement.h"
+#include "platform/sdl/x11/PointerConfinement.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace sdlbackend {
 
-std::unique_ptr<PointerConfinement> PointerConfinement::ForWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  // SDL's own connection: the grab belongs to the client whose window takes the events.
-  return std::make_unique<PointerConfinement>(info.info.x11.display);
-}
-
 PointerConfinement::~PointerConfinement() {
-  SDL_EventFilter filter = nullptr;
-  void* data = nullptr;
-  if (filtering_ && SDL_GetEventFilter(&filter, &data) && filter == &Filter && data == this)
-    SDL_SetEventFilter(nextFilter_, nextFilterData_);
   Release();
   if (window_) XDestroyWindow(display_, window_);
   XFlush(display_);
@@ -54,31 +40,8 @@ bool PointerConfinement::Confine(const vcl::TRect& area) {
   return active_;
 }
 
-bool PointerConfinement::ReportsRelease(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& e = event.syswm.msg->msg.x11.event;
+bool PointerConfinement::ReportsRelease(const XEvent& e) {
   return (e.type == EnterNotify || e.type == LeaveNotify) && e.xcrossing.mode == NotifyUngrab;
-}
-
-void PointerConfinement::QueueReleaseReports() {
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  if (!SDL_GetEventFilter(&nextFilter_, &nextFilterData_)) nextFilter_ = nullptr;
-  SDL_SetEventFilter(&Filter, this);
-  filtering_ = true;
-}
-
-int PointerConfinement::Filter(void* self, SDL_Event* event) {
-  auto* me = static_cast<PointerConfinement*>(self);
-  const auto next = [&] {
-    return me->nextFilter_ ? me->nextFilter_(me->nextFilterData_, event) : 1;
-  };
-  if (event->type != SDL_SYSWMEVENT) return next();
-  if (ReportsRelease(*event)) {
-    next();
-    return 1;
-  }
-  // Other X events stay out of the queue unless the next filter wants them there.
-  return me->nextFilter_ ? next() : 0;
 }
 
 void PointerConfinement::Release() {

@@ -7,7 +7,6 @@
 #include <memory>
 
 struct _XDisplay;
-struct SDL_Window;
 
 namespace sdlbackend {
 
@@ -25,7 +24,7 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // Tells later starts which window to bring to the front.
-  void Publish(SDL_Window* playWindow);
+  void Publish(unsigned long playWindow);
 
  private:
   _XDisplay* display_;

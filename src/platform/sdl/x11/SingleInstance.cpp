@@ -1,8 +1,11 @@
-#include "platform/sdl/SingleInstance.h"
+#include "platform/sdl/x11/SingleInstance.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <vector>
+
+#include "platform/sdl/x11/XProperty.h"
 
 namespace sdlbackend {
 namespace {
@@ -17,18 +20,9 @@ int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
 }
 
 Window PublishedWindow(Display* display, Window owner) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  Window window = None;
-  if (XGetWindowProperty(display, owner, XInternAtom(display, kWindowProperty, False), 0, 1, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data && type == XA_WINDOW && format == 32 && count == 1) {
-    window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-  }
-  if (data) XFree(data);
-  return window;
+  const std::vector<unsigned long> items =
+      ReadProperty32(display, owner, XInternAtom(display, kWindowProperty, False), XA_WINDOW, 1);
+  return items.size() == 1 ? static_cast<Window>(items[0]) : None;
 }
 
 void BringForward(Display* display, Window owner) {
@@ -79,12 +73,9 @@ SingleInstance::~SingleInstance() {
   if (display_) XCloseDisplay(display_);
 }
 
-void SingleInstance::Publish(SDL_Window* playWindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!display_ || !SDL_GetWindowWMInfo(playWindow, &info) || info.subsystem != SDL_SYSWM_X11)
-    return;
-  const Window window = info.info.x11.window;
+void SingleInstance::Publish(unsigned long playWindow) {
+  if (!display_) return;
+  const Window window = playWindow;
   XChangeProperty(display_, owner_, XInternAtom(display_, kWindowProperty, False), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
   XFlush(display_);

@@ -1,13 +1,13 @@
-#include "platform/sdl/XServerPaint.h"
+#include "platform/sdl/x11/XServerPaint.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace sdlbackend {
@@ -29,27 +29,28 @@ unsigned long PixelValueFor(vcl::Pixel color, const ChannelMasks& masks) {
          Scaled(color & 0xFF, masks.Blue);
 }
 
-std::unique_ptr<XServerPaint> XServerPaint::ForWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  Display* display = info.info.x11.display;
-  const Window xwindow = info.info.x11.window;
+std::unique_ptr<FramePainter> XServerPaint::ForWindow(SDL_Window* window, Display* display,
+                                                      unsigned long xwindow) {
+  auto surface = std::make_unique<SurfacePainter>(window);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) return nullptr;
+  if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) return surface;
   // The pixel values go by the visual's masks, as the values SDL puts do. Xvfb's default 24-bit
-  // visual is DirectColor with an identity colour map; a colour-mapped visual (PseudoColor and
-  // the like) would need a colour allocated for every new colour: left to the surface.
+  // visual is DirectColor with an identity colour map.
   const int visualClass = attributes.visual->c_class;
-  if (visualClass != TrueColor && visualClass != DirectColor) return nullptr;
+  if (visualClass != TrueColor && visualClass != DirectColor) return surface;
   const ChannelMasks masks{attributes.visual->red_mask, attributes.visual->green_mask,
                            attributes.visual->blue_mask};
-  return std::make_unique<XServerPaint>(display, xwindow, masks, attributes.depth);
+  return std::make_unique<XServerPaint>(display, xwindow, masks, attributes.depth,
+                                        std::move(surface));
 }
 
 XServerPaint::XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks,
-                           int depth)
-    : display_(display), window_(window), masks_(masks), depth_(depth) {
+                           int depth, std::unique_ptr<SurfacePainter> surface)
+    : surface_(std::move(surface)),
+      display_(display),
+      window_(window),
+      masks_(masks),
+      depth_(depth) {
   XGCValues values{};
   // A fill that lands on a hidden part of the window needs no exposure event back.
   values.graphics_exposures = False;
@@ -180,8 +181,14 @@ void XServerPaint::Draw(std::span<const vcl::PictureArea> areas, int width, int 
   }
 }
 
-void XServerPaint::Flush() {
-  XFlush(display_);
+void XServerPaint::PaintFrame(std::span<const vcl::SolidArea> solid,
+                              std::span<const vcl::TRect> composed,
+                              std::span<const vcl::PictureArea> pictures) {
+  const vcl::TPoint size = surface_->Size();
+  Fill(solid, size.X, size.Y);
+  Draw(pictures, size.X, size.Y);
+  // SDL's put flushes the connection; a frame with nothing for SDL to put is sent here.
+  if (!surface_->Show({}, composed)) XFlush(display_);
 }
 
 }  // namespace sdlbackend

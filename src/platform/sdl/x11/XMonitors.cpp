@@ -1,4 +1,4 @@
-#include "platform/sdl/XMonitors.h"
+#include "platform/sdl/x11/XMonitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
