@@ -13,6 +13,7 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/SoundConversion.h"
 #include "platform/sdl/TerminationSignals.h"
 
@@ -69,7 +70,8 @@ void SdlSoundService::Load() {
 
 void SdlSoundService::OpenDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n", SDL_GetError());
+    std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n",
+                 SdlReason("SDL gives no reason").c_str());
     return;
   }
   audioStarted_ = true;
@@ -85,7 +87,8 @@ void SdlSoundService::OpenDevice() {
   // sounds are converted to it here, once.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (!device_) {
-    std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n", SDL_GetError());
+    std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n",
+                 SdlReason("SDL gives no reason").c_str());
     // No device: play in silence. Left running, the audio subsystem keeps a thread that wakes
     // ten times a second to look for new ALSA devices.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -16,7 +16,6 @@ namespace {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-
 }  // namespace
 
 void ShmBuffer::Released(void* self, wl_buffer* /*buffer*/) {

@@ -48,22 +48,22 @@ void OutputScale(void* data, wl_output*, std::int32_t factor) {
 void PointerEnter(void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {}
 void PointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
 void PointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
-void PointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void PointerButton(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+}
 void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void PointerFrame(void*, wl_pointer*) {}
 void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener kPointerListener = {&PointerEnter,      &PointerLeave, &PointerMotion,
-                                              &PointerButton,     &PointerAxis,  &PointerFrame,
-                                              &PointerAxisSource, &PointerAxisStop,
-                                              &PointerAxisDiscrete, nullptr};
+const wl_pointer_listener kPointerListener = {
+    &PointerEnter, &PointerLeave,      &PointerMotion,   &PointerButton,       &PointerAxis,
+    &PointerFrame, &PointerAxisSource, &PointerAxisStop, &PointerAxisDiscrete, nullptr};
 
 void SeatName(void*, wl_seat*, const char*) {}
 
 // Bound at version 2: the name and description events of later versions never come.
 const wl_output_listener kOutputListener = {&OutputGeometry, &OutputMode, &OutputDone,
-                                            &OutputScale, nullptr, nullptr};
+                                            &OutputScale,    nullptr,     nullptr};
 
 }  // namespace
 
@@ -111,9 +111,8 @@ void WaylandConnection::SeatCapabilities(void* data, wl_seat* seat, std::uint32_
     self->pointer_ = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(self->pointer_, &kPointerListener, self);
     if (self->relativeManager_) {
-      self->relative_ =
-          zwp_relative_pointer_manager_v1_get_relative_pointer(self->relativeManager_,
-                                                               self->pointer_);
+      self->relative_ = zwp_relative_pointer_manager_v1_get_relative_pointer(self->relativeManager_,
+                                                                             self->pointer_);
       zwp_relative_pointer_v1_add_listener(self->relative_, &relativeListener, self);
     }
     self->motion_.PointerAppeared = true;
@@ -164,10 +163,10 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Open(wl_display* display) 
   c->Roundtrip();
   c->Roundtrip();  // the outputs' descriptions follow their binding
   if (c->Broken()) throw std::runtime_error("the connection to the Wayland compositor broke");
-  const char* missing = !c->compositor_      ? "wl_compositor"
-                        : !c->subcompositor_ ? "wl_subcompositor"
-                        : !c->shm_           ? "wl_shm"
-                        : !c->viewporter_    ? "wp_viewporter"
+  const char* missing = !c->compositor_        ? "wl_compositor"
+                        : !c->subcompositor_   ? "wl_subcompositor"
+                        : !c->shm_             ? "wl_shm"
+                        : !c->viewporter_      ? "wp_viewporter"
                         : !c->relativeManager_ ? "zwp_relative_pointer_manager_v1"
                         : !c->constraints_     ? "zwp_pointer_constraints_v1"
                                                : nullptr;

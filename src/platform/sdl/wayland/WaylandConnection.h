@@ -95,8 +95,9 @@ class WaylandConnection {
   Motion motion_;
   bool constraints_ = false;
   static void SeatCapabilities(void* self, wl_seat* seat, std::uint32_t capabilities);
-  static void RelativeMotion(void* self, zwp_relative_pointer_v1* pointer, std::uint32_t, std::uint32_t,
-                             std::int32_t dx, std::int32_t dy, std::int32_t, std::int32_t);
+  static void RelativeMotion(void* self, zwp_relative_pointer_v1* pointer, std::uint32_t,
+                             std::uint32_t, std::int32_t dx, std::int32_t dy, std::int32_t,
+                             std::int32_t);
   int stopWatch_ = -1;  // an eventfd that ends the watching thread
   std::thread watch_;
 };

@@ -47,7 +47,10 @@ void DrawPicture(const vcl::FrameBuffer& frame, std::span<const vcl::Pixel> pixe
 WaylandPainter::WaylandPainter(std::shared_ptr<WaylandConnection> connection, SDL_Window* window,
                                wl_surface* surface, int scale)
     : holder_(std::move(connection)),
-      connection_(*holder_), window_(window), surface_(surface), scale_(scale < 1 ? 1 : scale) {
+      connection_(*holder_),
+      window_(window),
+      surface_(surface),
+      scale_(scale < 1 ? 1 : scale) {
   viewport_ = wp_viewporter_get_viewport(connection_.Viewporter(), surface_);
 }
 
@@ -179,9 +182,8 @@ void WaylandPainter::PaintScene(const SceneChange& change, vcl::TPoint window) {
     shownSize_ = window;
   }
   for (std::size_t n = 0; n < kept_.size(); ++n) {
-    const bool changed =
-        std::find(change.Pictures.begin(), change.Pictures.end(), static_cast<int>(n)) !=
-        change.Pictures.end();
+    const bool changed = std::find(change.Pictures.begin(), change.Pictures.end(),
+                                   static_cast<int>(n)) != change.Pictures.end();
     if (changed || resized) PlacePicture(kept_[n], scene_.Pictures()[n]);
   }
   // One commit of the window's surface shows the colour and every picture's new state together.
@@ -220,8 +222,8 @@ void WaylandPainter::PaintPixels(std::span<const vcl::SolidArea> solid,
     for (std::size_t i = 0; i < composed.size(); ++i) {
       const vcl::TRect r = vcl::Intersect(composed[i], whole);
       for (int y = r.Top; y < r.Bottom; ++y)
-        std::copy_n(kept[i].begin() + static_cast<std::ptrdiff_t>(y - r.Top) * r.Width(),
-                    r.Width(), frame.Row(y) + r.Left);
+        std::copy_n(kept[i].begin() + static_cast<std::ptrdiff_t>(y - r.Top) * r.Width(), r.Width(),
+                    frame.Row(y) + r.Left);
     }
     for (Kept& k : kept_) PlacePicture(k, {});
     pixelMode_ = true;
@@ -262,8 +264,7 @@ void WaylandPainter::PaintFrame(std::span<const vcl::SolidArea> solid,
   const vcl::TPoint window = WindowSize();
   if (window.X <= 0 || window.Y <= 0) return;
   if (!pixelMode_) {
-    if (const std::optional<SceneChange> change =
-            scene_.Apply(solid, composed, pictures, window)) {
+    if (const std::optional<SceneChange> change = scene_.Apply(solid, composed, pictures, window)) {
       PaintScene(*change, window);
       return;
     }
