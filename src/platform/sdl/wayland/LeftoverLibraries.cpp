@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace sdlbackend {
 namespace {
@@ -14,51 +15,65 @@ struct Mapping {
   std::uintptr_t End = 0;
   std::string Permissions;
   std::string Path;
+  bool Copied = false;  // some page of it is the program's own copy (written: relocations)
 };
 
-template <typename Visit>
-void ForEachMapping(Visit visit) {
-  std::ifstream maps("/proc/self/maps");
+// The file mappings of the program, from /proc/self/smaps.
+std::vector<Mapping> FileMappings() {
+  std::vector<Mapping> found;
+  std::ifstream smaps("/proc/self/smaps");
   std::string line;
-  while (std::getline(maps, line)) {
+  Mapping* current = nullptr;
+  while (std::getline(smaps, line)) {
     std::istringstream in(line);
-    std::string range, offset, device, inode;
-    Mapping m;
-    in >> range >> m.Permissions >> offset >> device >> inode;
-    std::getline(in >> std::ws, m.Path);
-    const std::size_t dash = range.find('-');
-    if (dash == std::string::npos || m.Path.empty() || m.Path[0] != '/') continue;
-    m.Start = std::stoull(range.substr(0, dash), nullptr, 16);
-    m.End = std::stoull(range.substr(dash + 1), nullptr, 16);
-    visit(m);
+    std::string first;
+    in >> first;
+    const std::size_t dash = first.find('-');
+    if (dash != std::string::npos && first.back() != ':') {
+      // A mapping's first line: "start-end perms offset device inode path".
+      Mapping m;
+      std::string offset, device, inode;
+      in >> m.Permissions >> offset >> device >> inode;
+      std::getline(in >> std::ws, m.Path);
+      current = nullptr;
+      if (m.Path.empty() || m.Path[0] != '/') continue;
+      m.Start = std::stoull(first.substr(0, dash), nullptr, 16);
+      m.End = std::stoull(first.substr(dash + 1), nullptr, 16);
+      found.push_back(m);
+      current = &found.back();
+    } else if (current && first == "Anonymous:") {
+      long kib = 0;
+      in >> kib;
+      current->Copied = kib > 0;
+    }
   }
+  return found;
 }
 
 }  // namespace
 
 std::set<std::string> MappedFiles() {
   std::set<std::string> files;
-  ForEachMapping([&](const Mapping& m) { files.insert(m.Path); });
+  for (const Mapping& m : FileMappings()) files.insert(m.Path);
   return files;
 }
 
 void ReleaseLeftoverLibraries(const std::set<std::string>& before) {
-  ForEachMapping([&](const Mapping& m) {
-    if (before.count(m.Path) || m.Permissions.find('w') != std::string::npos) return;
+  for (const Mapping& m : FileMappings()) {
+    if (before.count(m.Path) || m.Permissions.find('w') != std::string::npos) continue;
     const auto start = reinterpret_cast<void*>(m.Start);
-    if (m.Permissions.find('x') != std::string::npos) {
-      // Code is never written: dropped, its pages come back from the file if ever run again
-      // (the library's clean-up at exit). They are mostly shared with other programs' copies,
-      // which the kernel's reclaim would not take from us.
+    if (!m.Copied) {
+      // Every page is the file's own: dropped, it comes back from the file if ever used again
+      // (the library's clean-up at exit). Such pages are mostly shared with other programs'
+      // copies of the library, which the kernel's reclaim would not take from us.
       madvise(start, m.End - m.Start, MADV_DONTNEED);
     } else {
 #ifdef MADV_PAGEOUT
-      // Read-only data may have been written by the loader (relocations): reclaimed, not
-      // dropped, so that nothing is lost.
+      // Written by the loader (relocations): reclaimed where the kernel can, never dropped.
       madvise(start, m.End - m.Start, MADV_PAGEOUT);
 #endif
     }
-  });
+  }
 }
 
 }  // namespace sdlbackend

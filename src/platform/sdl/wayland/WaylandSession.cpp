@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/wayland/LeftoverLibraries.h"
 #include "platform/sdl/wayland/WaylandConnection.h"
 #include "platform/sdl/wayland/WaylandInstance.h"
@@ -27,8 +28,8 @@ bool WaylandInfo(SDL_Window* window, SDL_SysWMinfo& info) {
 wl_display* SdlDisplay() {
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!probe)
-    throw std::runtime_error(std::string("cannot reach SDL's Wayland connection: ") +
-                             (*SDL_GetError() ? SDL_GetError() : "no window could be made"));
+    throw std::runtime_error("cannot reach SDL's Wayland connection: " +
+                             SdlReason("SDL makes no window"));
   SDL_SysWMinfo info;
   const bool found = WaylandInfo(probe, info);
   SDL_DestroyWindow(probe);
@@ -44,9 +45,6 @@ WaylandSession::WaylandSession()
   // The probe window's OpenGL is unloaded with it, but for what cannot be.
   ReleaseLeftoverLibraries(filesBeforeGl_);
   connection_->EndProgramWhenLost();
-  // SDL counts the pointer in the compositor's logical pixels; the framework's are physical.
-  if (Scale() > 1)
-    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SPEED_SCALE, std::to_string(Scale()).c_str());
 }
 
 WaylandSession::~WaylandSession() {

@@ -3,8 +3,7 @@
 // SDL's Wayland driver keeps the window (its xdg_toplevel, full screen through SDL), the keyboard
 // and the pointer. What the session adds:
 //   - the screen: the first output, in physical pixels, so that on an output of scale 2 the
-//     screen, the pointer's corner and the pictures are physical pixels (SDL's relative motion is
-//     scaled up to match);
+//     screen, the pointer's corner and the pictures are physical pixels;
 //   - painting on shared memory (WaylandPainter);
 //   - the pointer held and warped: Wayland has no warp, so the compositor's pointer is locked
 //     and hidden (zwp_locked_pointer, through SDL's relative mouse mode) and the session keeps its
