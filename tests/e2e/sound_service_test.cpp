@@ -53,7 +53,9 @@ double LastSound(const std::vector<std::int16_t>& samples) {
 TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
   const std::string path = RecordingPath("cut_off");
   const auto samples = Record(path, [](sound::SoundService& s) {
-    // Give the device time to open, so that both sounds land in the recording.
+    // The device open (on a loaded machine that may take a while), and some silence recorded:
+    // both sounds land in the recording.
+    s.WaitUntilReady(std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.Play("IDR_WAVE1");  // 2.26 s long
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -72,6 +74,7 @@ TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
 TEST(SdlSoundServiceTest, ASoundPlaysOnWhileTheCallerSleeps) {
   const std::string path = RecordingPath("sleep");
   const auto samples = Record(path, [](sound::SoundService& s) {
+    s.WaitUntilReady(std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.Play("IDR_WAVE_TCHA");  // 1.454 s long
     std::this_thread::sleep_for(std::chrono::milliseconds(1700));

@@ -24,7 +24,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 
 echo "running lintian"
-lintian "$deb" >"$work/lintian.log" 2>&1 || true
+# lintian leaves a temporary file of its own behind: in the work folder, it goes with it.
+TMPDIR=$work lintian "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then
   echo "FAILED: lintian reports errors"

@@ -13,7 +13,7 @@ done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 id=org.kelpodevs.kelpo
 prefix=$(mktemp -d "$build/kelpo-install.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
+trap 'rm -rf "$prefix" "$prefix.log"' EXIT
 
 passed=0
 failed=0

@@ -223,6 +223,13 @@ class Session:
             raise AssertionError(f"window image has {len(rgba)} bytes for {width}x{height}")
         return Screenshot(width, height, rgba)
 
+    def active_x_window(self):
+        """The window the window manager names active on the root (_NET_ACTIVE_WINDOW), or
+        None."""
+        out = self.x_run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        value = out.rsplit("#", 1)[-1].split(",")[0].strip() if "#" in out else ""
+        return int(value, 16) if value.startswith("0x") and int(value, 16) else None
+
     def x_pointer(self):
         """Where Xwayland's pointer is (the compositor's, while an X window has it)."""
         values = dict(line.split("=", 1) for line in
@@ -288,8 +295,17 @@ class Sway(Session):
 
     PROGRAMS = ["sway", "swaymsg", "swaybar", "swaybg", "grim", "Xwayland"]
 
-    def __init__(self, width=1920, height=1080, config=""):
+    def __init__(self, width=1920, height=1080, config="", pointer=True):
+        """`pointer`: whether the input client (the seat's only pointer and keyboard) starts
+        with the session; else start_input() brings it later."""
         super().__init__("sway")
+        try:
+            self._start(width, height, config, pointer)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width, height, config, pointer):
         with open(self.path("sway.config"), "w") as f:
             f.write(f"""
 output HEADLESS-1 mode {width}x{height}
@@ -314,6 +330,11 @@ bar {{
         self.env["WAYLAND_DISPLAY"], self.env["SWAYSOCK"] = self._sockets()
         wait_until(lambda: self.outputs(), 10, "sway's output")
         self.x_display(15)
+        self.input = None
+        if pointer:
+            self.start_input()
+
+    def start_input(self):
         self.input = InputClient(self, [self.copy_in(tool("WAYLAND_WLR_INPUT"))],
                                  what="wlr_input")
 
@@ -406,8 +427,17 @@ class Mutter(Session):
 
     PROGRAMS = ["mutter", "dbus-daemon", "Xwayland", SYSTEM_PYTHON]
 
-    def __init__(self, monitors=((1920, 1080),)):
+    def __init__(self, monitors=((1920, 1080),), pointer=True):
+        """`pointer`: whether the remote-desktop session (the seat's pointer and keyboard)
+        starts with mutter; else start_input() brings it later."""
         super().__init__("mutter")
+        try:
+            self._start(monitors, pointer)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, monitors, pointer):
         self.bus_address = "unix:path=" + self.path("bus")
         self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                "--address=" + self.bus_address], name="dbus")
@@ -423,12 +453,18 @@ class Mutter(Session):
             raise RuntimeError("mutter ended: " + self.stderr_of(self.mutter)[-2000:])
         self.env["WAYLAND_DISPLAY"] = self._socket()
         self.x_display(20)
+        self.input = None
+        if pointer:
+            self.start_input()
+
+    def start_input(self):
         self.input = InputClient(self, [SYSTEM_PYTHON, os.path.join(
             os.path.dirname(os.path.abspath(__file__)), "mutter_input.py")],
             what="mutter_input")
         # mutter makes its virtual keyboard on the first key, and the keymap it then hands out
-        # races that key in Xwayland, which loses it: spend the first key before any test.
-        self.input.send("key Shift_L")
+        # races that key in Xwayland, which loses it: spend the first key on Tab, which the toy
+        # ignores.
+        self.input.send("key Tab")
 
     def window_of(self, process):
         """The X window of an Xwayland client `process`, or None."""

@@ -15,6 +15,7 @@ from xsession import wait_until
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
 LAYOUTS = [
     ("one monitor", ((1920, 1080),)),
+    ("two monitors", ((1920, 1080), (1280, 1024))),
 ]
 
 
@@ -30,10 +31,12 @@ class XwaylandOnMutter(unittest.TestCase):
                 self.assertEqual(m.x_geometry(toy.window), (0, 0, width, height))
                 self.assertEqual(toy.probe("cursor"), "hidden")
 
+                m.input.send("move 5000 5000")
+                wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held")
                 m.input.send("move -5000 -5000")
                 wait_until(lambda: m.x_pointer() == (0, 0), 5, "the pointer at the top left")
                 m.input.send("move 5000 5000")
-                wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held")
+                wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held again")
                 self.assertEqual(wait_until(lambda: place_of(toy.screenshot(), CAT, MAROON), 10,
                                             "the cat at the corner"), HELD)
 
@@ -59,6 +62,38 @@ class XwaylandOnMutter(unittest.TestCase):
                 self.assertEqual(names[0], "IDR_WAVE_GATO", names)
                 self.assertIn(names[1], KEY_SOUNDS, names)
                 self.assertEqual(names[2:], ["IDR_WAVE_TCHA"], names)
+
+    def test_a_pointer_that_appears_after_the_start_is_held(self):
+        with Mutter(pointer=False) as m:
+            toy = ToyOnCompositor(m, xwayland=True)
+            toy.wait_first_showing()
+            m.start_input()
+            m.input.send("move 5000 5000")
+            wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held at the corner")
+            # Held by the compositor too: the way back starts at once, with no dead zone.
+            m.input.send("move -100 -100")
+            wait_until(lambda: m.x_pointer() == (299, 199), 5, "the pointer 100 back")
+
+    def test_a_second_start_brings_the_first_forward_and_exits(self):
+        with Mutter() as m:
+            toy = ToyOnCompositor(m, xwayland=True)
+            toy.wait_first_showing()
+            other = m.start(["xmessage", "-geometry", "400x200+600+400", "another program"],
+                            m.x_env(), name="xmessage")
+            window = wait_until(lambda: m.x_run("xdotool", "search", "--onlyvisible", "--class",
+                                                "Xmessage", check=False).split(), 10,
+                                "the other program's window")[0]
+            window = int(window)
+            wait_until(lambda: m.active_x_window() == window, 10, "the other program in front")
+            second = m.start([m.kelpo], dict(m.x_env(), SDL_VIDEODRIVER="x11",
+                                             SDL_AUDIODRIVER="dummy"), name="second")
+            code, _ = m.wait_exit(second, 15)
+            self.assertEqual(code, 0, m.stderr_of(second))
+            wait_until(lambda: m.active_x_window() == toy.window, 10, "the toy in front again")
+            self.assertIn("_NET_WM_STATE_FULLSCREEN", m.x_state(toy.window))
+            self.assertIsNone(toy.process.poll())
+            m.input.send("key Escape")
+            self.assertEqual(m.wait_exit(toy.process, 15)[0], 0)
 
 
 if __name__ == "__main__":

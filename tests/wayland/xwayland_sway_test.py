@@ -76,6 +76,29 @@ class XwaylandOnSway(unittest.TestCase):
             self.assertTrue(set(names[1:3]) <= KEY_SOUNDS, names)
             self.assertEqual(names[3], "IDR_WAVE_TCHA", names)
 
+    def test_the_start_warp_lands_with_the_pointer_starting_inside_the_corner(self):
+        # The toy sends the pointer to the cat's grab point at the start; Xwayland drops a warp
+        # made before the compositor's pointer has entered the window.
+        with Sway() as s:
+            s.move_pointer_to(100, 100)
+            toy = ToyOnCompositor(s, xwayland=True)
+            toy.wait_first_showing()
+            self.assertEqual(shown(s, CAT, "the cat at the corner, untouched"), HELD)
+            wait_until(lambda: s.x_pointer() == (399, 299), 5, "the pointer on the grab point")
+            s.input.send("move -10 -10")  # the cat is under the pointer: it follows at once
+            self.assertEqual(shown(s, CAT, "the cat following"), (HELD[0] - 10, HELD[1] - 10))
+
+    def test_a_pointer_that_appears_after_the_start_is_held(self):
+        with Sway(pointer=False) as s:
+            toy = ToyOnCompositor(s, xwayland=True)
+            toy.wait_first_showing()
+            s.start_input()
+            s.input.send("move 5000 5000")
+            wait_until(lambda: s.x_pointer() == (399, 299), 5, "the pointer held at the corner")
+            # Held by the compositor too: the way back starts at once, with no dead zone.
+            s.input.send("move -100 -100")
+            wait_until(lambda: s.x_pointer() == (299, 199), 5, "the pointer 100 back")
+
     def test_the_animals_swap_on_the_buttons_with_their_voices_and_follow_the_pointer(self):
         with Sway() as s:
             toy = ToyOnCompositor(s, xwayland=True)
@@ -89,9 +112,11 @@ class XwaylandOnSway(unittest.TestCase):
                 s.input.send(f"click {button}")
                 self.assertEqual(shown(s, picture, name), HELD)
                 toy.wait_recorded(clicks[-1] + 0.3, "the voice")
+            px, py = 399, 299
             for dx, dy in [(-60, -40), (-90, -90), (40, 30)]:
                 s.input.send(f"move {dx} {dy}")
-                px, py = s.x_pointer()
+                px, py = px + dx, py + dy
+                wait_until(lambda: s.x_pointer() == (px, py), 5, f"the pointer at {px}, {py}")
                 self.assertEqual(shown(s, CAT, f"the cat at {px - GRAB}, {py - GRAB}"),
                                  (px - GRAB, py - GRAB))
             s.input.send("key Escape")
@@ -110,8 +135,9 @@ class XwaylandOnSway(unittest.TestCase):
             toy.wait_first_showing()
             sent = time.monotonic()
             s.swaymsg(f"[pid={toy.process.pid}]", "kill")  # WM_DELETE_WINDOW for an X window
-            wait_until(lambda: s.screenshot().count(MAROON) == 0, 5, "the window gone")
+            wait_until(lambda: s.window_of(toy.process) is None, 5, "the window gone")
             self.assertIsNone(toy.process.poll(), "hidden before the program ends")
+            self.assertEqual(s.screenshot().count(MAROON), 0)
             toy.assert_ends_after_the_wait(self, sent)
 
     def test_a_second_start_exits_and_leaves_the_first_playing(self):
@@ -177,7 +203,6 @@ class XwaylandOnSway(unittest.TestCase):
             wait_until(lambda: s.outputs()[0]["scale"] == 2, 10, "scale 2")
             s.wait_panel()
             toy = ToyOnCompositor(s, xwayland=True)
-            s.input.send("move 5000 5000")
 
             def covered():
                 shot = s.screenshot()
@@ -185,7 +210,8 @@ class XwaylandOnSway(unittest.TestCase):
                 # Xwayland's X screen is the output's logical size, drawn twice as large.
                 return box and box[2] - box[0] <= 2 * CAT.width and shot.count(BAR_COLOUR) == 0
             wait_until(covered, 10, "the output covered, the cat on it")
-            self.assertEqual(s.x_pointer(), (399, 299))
+            s.input.send("move 5000 5000")
+            wait_until(lambda: s.x_pointer() == (399, 299), 5, "the pointer held at the corner")
             s.input.send("key Escape")
             self.assertEqual(s.wait_exit(toy.process, 15)[0], 0)
 

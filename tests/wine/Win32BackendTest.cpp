@@ -175,6 +175,46 @@ void Drain(vcl::Platform& p) {
   Collect(p, 0, [](const vcl::Event&) { return false; });
 }
 
+// Another program's window taking the front while it lives: a window of another thread, which has
+// an input queue of its own as another program would.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : taken_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this] {
+          HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 50, 50,
+                                   nullptr, nullptr, nullptr, nullptr);
+          SetForegroundWindow(w);
+          SetEvent(taken_);
+          while (MsgWaitForMultipleObjects(1, &release_, FALSE, INFINITE, QS_ALLINPUT) !=
+                 WAIT_OBJECT_0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+          }
+          DestroyWindow(w);
+        }) {
+    WaitForSingleObject(taken_, 5000);
+  }
+  ~OtherWindow() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(taken_);
+    CloseHandle(release_);
+  }
+
+ private:
+  HANDLE taken_;
+  HANDLE release_;
+  std::thread thread_;
+};
+
+bool Confined(const RECT& area) {
+  RECT clip;
+  return GetClipCursor(&clip) && clip.left == area.left && clip.top == area.top &&
+         clip.right == area.right && clip.bottom == area.bottom;
+}
+
 INPUT Key(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -562,38 +602,24 @@ int main(int argc, char** argv) {
   TestMouse(p, window);
   TestFrame(p, window);
 
-  // Another program's window taking the front, and giving it back: a window of another thread,
-  // which has an input queue of its own as another program would. The confinement made while the
+  // Another program's window taking the front, and giving it back. The confinement made while the
   // window was in front holds again once it is back.
   p.SetWindowBounds({0, 0, screen.X, screen.Y});
   ClipCursor(reinterpret_cast<const RECT*>(&corner));
   Drain(p);
-  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::thread other([&] {
-    HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 50, 50, nullptr,
-                             nullptr, nullptr, nullptr);
-    SetForegroundWindow(w);
-    SetEvent(taken);
-    while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
-    DestroyWindow(w);
-  });
-  WaitForSingleObject(taken, 5000);
-  const auto lost = Collect(p, 1, IsFocus);
-  Check(lost.size() == 1 && lost[0].Kind == vcl::EventKind::FocusLost, "losing the focus");
-  SetForegroundWindow(window);
-  SetFocus(window);
-  const auto back = Collect(p, 1, IsFocus);
-  Check(back.size() == 1 && back[0].Kind == vcl::EventKind::FocusGained, "getting it back");
-  GetClipCursor(&clip);
-  Check(clip.left == 0 && clip.top == 0 && clip.right == 400 && clip.bottom == 300,
-        "back in front, the pointer is confined again: " + std::to_string(clip.right) + "x" +
-            std::to_string(clip.bottom));
-  SetEvent(release);
-  other.join();
+  const RECT cornerRect{0, 0, 400, 300};
+  {
+    OtherWindow other;
+    const auto lost = Collect(p, 1, IsFocus);
+    Check(lost.size() == 1 && lost[0].Kind == vcl::EventKind::FocusLost, "losing the focus");
+    SetForegroundWindow(window);
+    SetFocus(window);
+    const auto back = Collect(p, 1, IsFocus);
+    Check(back.size() == 1 && back[0].Kind == vcl::EventKind::FocusGained, "getting it back");
+    GetClipCursor(&clip);
+    Check(Confined(cornerRect), "back in front, the pointer is confined again: " +
+                                    std::to_string(clip.right) + "x" + std::to_string(clip.bottom));
+  }
 
   // Settled and in front: another program releases the confinement (here another thread) while the
   // backend waits for a message. It is set again as soon as the backend runs, and a later
@@ -619,7 +645,30 @@ int main(int argc, char** argv) {
   p.WarpPointer({900, 700});
   Check(p.PointerPosition() == vcl::TPoint{399, 299}, "and the confinement holds a warp again");
 
+  // Alt+Tab under Wine with a window manager: the confinement is dropped while the program's code
+  // runs, with the window still in front as far as it knows, and only then does the window hear
+  // that another one took the front. That release is no doing of the program's: back in front,
+  // the pointer is confined again.
+  Sleep(vcl::Win32PointerConfinement::kSettleMs + 100);
+  Drain(p);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Check(p.NextEvent(got, true) && got.Kind == vcl::EventKind::CloseRequest, "an event to handle");
+  std::thread([] { ClipCursor(nullptr); }).join();
+  Drain(p);
+  {
+    OtherWindow other;
+    const auto lost = Collect(p, 1, IsFocus);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    const auto back = Collect(p, 1, IsFocus);
+    Check(lost.size() == 1 && back.size() == 1 && Confined(cornerRect),
+          "a release just before another window takes the front is undone once the window is "
+          "back");
+  }
+
   // A release by the program's own ClipCursor, between the backend's calls, is kept.
+  Sleep(vcl::Win32PointerConfinement::kSettleMs + 100);
+  Drain(p);
   ClipCursor(nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Collect(p, 1, IsKey);

@@ -5,7 +5,13 @@
 #      the cat under the pointer held in the top-left 400 x 300 and carried by small moves, a
 #      right click bringing the dog, a key changing the colour, Alt+Esc reacting as a key without
 #      ending the program, Escape ending it with exit code 0 about 1.5 s later and the pointer
-#      free again; and the sound each step plays, captured through an ALSA file plugin.
+#      free again; and the sound each step plays, captured through an ALSA file plugin;
+#   3. the screen changing during play: started at 1280 x 1024, raised to 1920 x 1200 and lowered
+#      to 1024 x 768 with xrandr, the window covering the whole screen each time (every corner in
+#      the play colour after a key), the pointer held in the top-left 400 x 300 and the cat staying
+#      within reach; then under openbox, with managed windows, Alt+Tab to another window, which
+#      gets a click inside the corner, and Alt+Tab back: held and playing on as before, and a
+#      resolution raised there too.
 #
 #   tests/wine/run.sh [BUILD_DIR]      (default: build-win beside this script's project)
 #
@@ -55,8 +61,12 @@ since() { /usr/bin/python3 -c "import sys; print(f'{float(sys.argv[2]) - float(s
 work=$(mktemp -d "$build/kelpo-wine.XXXXXX")
 xvfb_pid=""
 kelpo_pid=""
+wm_pid=""
+other_pid=""
 cleanup() {
   [ -n "$kelpo_pid" ] && kill "$kelpo_pid" 2>/dev/null
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
@@ -300,6 +310,161 @@ sys.exit(not (w[:3] == ["decoded", "11025", "16"] and 7000 <= int(w[3]) <= 9500 
   check "Escape plays the farewell sound" matches "${sounds[n - 1]:-}" '^IDR_WAVE_TCHA whole'
 }
 
+# --- 3. the screen changing during play, and another program in front meanwhile ---
+# Xvfb's RandR goes no larger than the size the server started with: the screen starts at the
+# largest mode used, and the play at a smaller one.
+add_modes() {
+  xrandr --newmode kelpo-1280x1024 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync &&
+    xrandr --addmode screen kelpo-1280x1024 &&
+    xrandr --newmode kelpo-1024x768 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync &&
+    xrandr --addmode screen kelpo-1024x768
+}
+resolution() {  # resolution W H
+  local mode=kelpo-$1x$2
+  [ "$1x$2" = 1920x1200 ] && mode=1920x1200
+  xrandr --output screen --mode "$mode"
+}
+# The screen is W x H, its four corners show COLOUR (or, with not:COLOUR, one colour that is not
+# COLOUR), and whatever shows another colour fits in one picture (the cat is 250 x 236, the dog
+# 241 x 302).
+covered_by() {  # covered_by W H [not:]COLOUR
+  local size colour box bw bh
+  take_shot || return 1
+  read -r size colour box <<<"$(/usr/bin/python3 "$here/screen.py" cover "$shot")"
+  [ "$size" = "$1x$2" ] && [[ $colour =~ ^[0-9A-F]{6}$ ]] || return 1
+  case $3 in
+    not:*) [ "$colour" != "${3#not:}" ] || return 1 ;;
+    *) [ "$colour" = "$3" ] || return 1 ;;
+  esac
+  IFS=x read -r bw bh <<<"$box"
+  [ "$bw" -le 250 ] && [ "$bh" -le 302 ]
+}
+screen_colour() { /usr/bin/python3 "$here/screen.py" cover "$shot" | cut -d' ' -f2; }
+start_kelpo() {
+  streams=()
+  rm -f "$work"/sound/*
+  wine "$kelpo" >"$work/kelpo.log" 2>&1 &
+  kelpo_pid=$!
+}
+end_kelpo() {  # end_kelpo: Escape ends it with exit code 0, and the pointer is free again
+  local status
+  xdotool key Escape
+  wait_for 10 exited
+  running && kill "$kelpo_pid"
+  wait "$kelpo_pid"
+  status=$?
+  kelpo_pid=""
+  check "Escape ends the program with exit code 0 (status $status)" test $status -eq 0
+  xdotool mousemove 900 700
+  check_within "the pointer is free again" 2 pointer_is 900 700
+}
+
+screen_changes() {
+  local colour
+  echo "--- the screen changing during play: 1280 x 1024, raised to 1920 x 1200, lowered to 1024 x 768"
+  test_start=$(now)
+  start_screen 1920 1200
+  check "xrandr adds the modes and sets 1280 x 1024" eval 'add_modes && resolution 1280 1024'
+  start_kelpo
+  check_within "the screen turns maroon" 30 covered_by 1280 1024 800000
+  check_within "the cat's grab point is under the pointer at (399, 299)" 5 \
+    picture_is_at "$cat_bmp" 299 199
+
+  resolution 1920 1200
+  check_within "raised to 1920 x 1200, the window covers the whole screen" 5 \
+    covered_by 1920 1200 800000
+  xdotool mousemove 1500 1000
+  check_within "the pointer is held at (399, 299)" 2 pointer_is 399 299
+  check "the cat stays where it was, within reach" picture_is_at "$cat_bmp" 299 199
+  xdotool key a
+  check_within "a key paints every corner of the raised screen" 3 \
+    covered_by 1920 1200 not:800000
+  colour=$(screen_colour)
+  echo "   colour now $colour"
+
+  resolution 1024 768
+  check_within "lowered to 1024 x 768, the window covers it in the same colour" 5 \
+    covered_by 1024 768 "$colour"
+  xdotool mousemove 900 700
+  check_within "the pointer is held at (399, 299)" 2 pointer_is 399 299
+  xdotool key b
+  check_within "a key paints every corner of the lowered screen" 3 covered_by 1024 768 "not:$colour"
+  check "the cat is where it was" picture_is_at "$cat_bmp" 299 199
+  xdotool click 3
+  check_within "a right click on the cat shows the dog at its corner" 3 \
+    picture_is_at "$dog_bmp" 299 199
+  end_kelpo
+  echo "screen changes: $(since "$test_start") s"
+}
+
+# The window openbox has in front: its id, and whether it is the play window.
+active_window() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.* # \(0x[0-9a-f]*\).*/\1/p'; }
+active_is() {  # active_is WM_NAME_OR_CLASS: the window in front names it in WM_CLASS or WM_NAME
+  local w
+  w=$(active_window) && [ -n "$w" ] && xprop -id "$w" WM_CLASS WM_NAME 2>/dev/null | grep -qF "\"$1\""
+}
+presses_seen() { grep -c '^ButtonPress' "$work/other.log"; }
+
+another_program() {
+  local colour presses
+  echo "--- another program in front and back, under openbox"
+  test_start=$(now)
+  # Under a window manager Wine's windows are managed, as on any desktop: openbox lists the play
+  # window among those Alt+Tab switches to.
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  wineserver -w
+  openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  # The other program: a window inside the pointer's corner, so that under Windows' rules too
+  # (a confinement is a clip, not a capture) it can be clicked while it is in front.
+  xev -geometry 300x200+40+40 >"$work/other.log" 2>&1 &
+  other_pid=$!
+  check_within "the other window comes to the front" 10 active_is "Event Tester"
+
+  start_kelpo
+  check_within "the play window comes to the front" 30 active_is kelpo.exe
+  check_within "the screen turns maroon" 10 covered_by 1024 768 800000
+  check_within "the cat's grab point is under the pointer at (399, 299)" 5 \
+    picture_is_at "$cat_bmp" 299 199
+  xdotool mousemove 900 700
+  check_within "the pointer is held at (399, 299)" 2 pointer_is 399 299
+
+  xdotool key alt+Tab
+  check_within "Alt+Tab brings the other window to the front" 5 active_is "Event Tester"
+  presses=$(presses_seen)
+  xdotool mousemove 200 150
+  xdotool click 1
+  check_within "a click in the corner reaches the other window" 3 \
+    eval '[ "$(presses_seen)" -gt "$presses" ]'
+  check "the program is still running" running
+
+  xdotool key alt+Tab
+  check_within "Alt+Tab brings the play window back" 5 active_is kelpo.exe
+  xdotool mousemove 900 700
+  check_within "back in front, the pointer is held at (399, 299) again" 3 pointer_is 399 299
+  check_within "the cat is where it was" 3 \
+    picture_is_at "$cat_bmp" 299 199
+  take_shot
+  colour=$(screen_colour)
+  xdotool key a
+  check_within "a key reacts" 3 covered_by 1024 768 "not:$colour"
+
+  resolution 1280 1024
+  check_within "raised to 1280 x 1024 under openbox, the window covers the screen" 5 \
+    covered_by 1280 1024 "$(screen_colour)"
+  xdotool mousemove 900 700
+  check_within "the pointer is held at (399, 299)" 2 pointer_is 399 299
+  end_kelpo
+
+  kill "$other_pid" "$wm_pid" 2>/dev/null
+  wait "$other_pid" "$wm_pid" 2>/dev/null
+  other_pid=""
+  wm_pid=""
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  echo "another program: $(since "$test_start") s"
+}
+
 if [ ! -f "$kelpo" ]; then
   check "kelpo.exe was built" false
 else
@@ -308,6 +473,8 @@ else
     [ "$w $h" = "$width $height" ] || start_screen "$w" "$h"
     end_to_end "$w" "$h"
   done
+  screen_changes
+  another_program
 fi
 
 echo "$passed passed, $failed failed"

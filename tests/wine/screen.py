@@ -4,6 +4,10 @@
   screen.py pixel SHOT X Y         prints the pixel as RRGGBB
   screen.py find SHOT BMP          prints "X Y" where the picture is drawn with its transparent
                                    colour left out, or "none"
+  screen.py cover SHOT             prints "WxH RRGGBB BWxBH": the screenshot's size, the colour of
+                                   its four corners ("mixed" when they differ), and the size of the
+                                   box around every pixel of another colour (sampled every 8
+                                   pixels; 0x0 when there is none)
 
 A picture counts as found at (X, Y) when every sampled opaque pixel of it that falls on the screen
 is exactly the stored colour, and the sampled see-through pixels on the screen all show one colour
@@ -121,6 +125,23 @@ def matches(shot, rows, origin, sample, clear, clear_sample):
     return len(around) == 1 and clear not in around
 
 
+def cover(shot):
+    width, height, _ = shot
+    corners = {pixel(shot, x, y) for x in (0, width - 1) for y in (0, height - 1)}
+    if len(corners) != 1:
+        return f'{width}x{height} mixed 0x0'
+    colour = corners.pop()
+    xs, ys = [], []
+    for y in range(0, height, 8):
+        for x in range(0, width, 8):
+            if pixel(shot, x, y) != colour:
+                xs.append(x)
+                ys.append(y)
+    box = f'{max(xs) - min(xs) + 1}x{max(ys) - min(ys) + 1}' if xs else '0x0'
+    r, g, b = colour
+    return f'{width}x{height} {r:02X}{g:02X}{b:02X} {box}'
+
+
 def main(argv):
     if len(argv) == 5 and argv[1] == 'pixel':
         r, g, b = pixel(read_ppm(argv[2]), int(argv[3]), int(argv[4]))
@@ -128,6 +149,8 @@ def main(argv):
     elif len(argv) == 4 and argv[1] == 'find':
         where = find(read_ppm(argv[2]), read_bmp(argv[3]))
         print('none' if where is None else f'{where[0]} {where[1]}')
+    elif len(argv) == 3 and argv[1] == 'cover':
+        print(cover(read_ppm(argv[2])))
     else:
         raise SystemExit(__doc__)
 

@@ -7,39 +7,103 @@ namespace {
 
 using namespace vcl;
 
+struct CharacterKey {
+  char Character;
+  Word Key;
+};
+// The US layout's punctuation keys, by the character each types unshifted.
+constexpr CharacterKey kPunctuationKeys[] = {
+    {';', VK_OEM_1},      {'=', VK_OEM_PLUS}, {',', VK_OEM_COMMA}, {'-', VK_OEM_MINUS},
+    {'.', VK_OEM_PERIOD}, {'/', VK_OEM_2},    {'`', VK_OEM_3},     {'[', VK_OEM_4},
+    {'\\', VK_OEM_5},     {']', VK_OEM_6},    {'\'', VK_OEM_7},
+};
+
 // The code of a key that types this ASCII character unshifted on the US layout; 0 if none. Letter
 // and punctuation codes follow the layout on Windows, so the character the layout puts on the key
 // decides, as SDL's keycode reports it.
 Word VirtualKeyForCharacter(SDL_Keycode code) {
   if (code >= 'a' && code <= 'z') return static_cast<Word>(code - 'a' + 'A');
   if (code >= '0' && code <= '9') return static_cast<Word>(code);
-  switch (code) {
-    case ';':
-      return VK_OEM_1;
-    case '=':
-      return VK_OEM_PLUS;
-    case ',':
-      return VK_OEM_COMMA;
-    case '-':
-      return VK_OEM_MINUS;
-    case '.':
-      return VK_OEM_PERIOD;
-    case '/':
-      return VK_OEM_2;
-    case '`':
-      return VK_OEM_3;
-    case '[':
-      return VK_OEM_4;
-    case '\\':
-      return VK_OEM_5;
-    case ']':
-      return VK_OEM_6;
-    case '\'':
-      return VK_OEM_7;
-    default:
-      return 0;
-  }
+  for (const CharacterKey& k : kPunctuationKeys)
+    if (code == static_cast<unsigned char>(k.Character)) return k.Key;
+  return 0;
 }
+
+struct ScancodeKey {
+  SDL_Scancode Scancode;
+  Word Key;
+};
+// The keys whose code goes by their place alone, besides the runs of letters, digits, function
+// keys and the keypad's digits.
+constexpr ScancodeKey kFixedKeys[] = {
+    {SDL_SCANCODE_0, '0'},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_RETURN2, VK_RETURN},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+    {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+    {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_DELETE, VK_DELETE},
+    {SDL_SCANCODE_END, VK_END},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},
+    {SDL_SCANCODE_LEFT, VK_LEFT},
+    {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_KP_COMMA, VK_SEPARATOR},
+    {SDL_SCANCODE_KP_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_APPLICATION, VK_APPS},
+    {SDL_SCANCODE_MENU, VK_APPS},
+    {SDL_SCANCODE_HELP, VK_HELP},
+    {SDL_SCANCODE_SELECT, VK_SELECT},
+    {SDL_SCANCODE_EXECUTE, VK_EXECUTE},
+    {SDL_SCANCODE_CLEAR, VK_CLEAR},
+    {SDL_SCANCODE_CANCEL, VK_CANCEL},
+    {SDL_SCANCODE_MUTE, VK_VOLUME_MUTE},
+    {SDL_SCANCODE_AUDIOMUTE, VK_VOLUME_MUTE},
+    {SDL_SCANCODE_VOLUMEDOWN, VK_VOLUME_DOWN},
+    {SDL_SCANCODE_VOLUMEUP, VK_VOLUME_UP},
+    {SDL_SCANCODE_AUDIONEXT, VK_MEDIA_NEXT_TRACK},
+    {SDL_SCANCODE_AUDIOPREV, VK_MEDIA_PREV_TRACK},
+    {SDL_SCANCODE_AUDIOSTOP, VK_MEDIA_STOP},
+    {SDL_SCANCODE_AUDIOPLAY, VK_MEDIA_PLAY_PAUSE},
+    {SDL_SCANCODE_SLEEP, VK_SLEEP},
+    // WM_KEYDOWN carries the generic modifier codes; only GetKeyState tells left from right.
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LALT, VK_MENU},
+    {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_LGUI, VK_LWIN},
+    {SDL_SCANCODE_RGUI, VK_RWIN},
+};
 
 // Keys whose code does not depend on the layout, and the fallback for character keys whose
 // layout character has no code of its own (the US key at that position).
@@ -59,147 +123,11 @@ Word VirtualKeyForScancode(SDL_Scancode sc, bool numLock) {
     const int digit = 1 + (sc - SDL_SCANCODE_KP_1);
     return numLock ? static_cast<Word>(VK_NUMPAD0 + digit) : kNavigation[digit - 1];
   }
-  switch (sc) {
-    case SDL_SCANCODE_0:
-      return '0';
-    case SDL_SCANCODE_RETURN:
-      return VK_RETURN;
-    case SDL_SCANCODE_RETURN2:
-      return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE:
-      return VK_ESCAPE;
-    case SDL_SCANCODE_BACKSPACE:
-      return VK_BACK;
-    case SDL_SCANCODE_TAB:
-      return VK_TAB;
-    case SDL_SCANCODE_SPACE:
-      return VK_SPACE;
-    case SDL_SCANCODE_MINUS:
-      return VK_OEM_MINUS;
-    case SDL_SCANCODE_EQUALS:
-      return VK_OEM_PLUS;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return VK_OEM_4;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return VK_OEM_6;
-    case SDL_SCANCODE_BACKSLASH:
-      return VK_OEM_5;
-    case SDL_SCANCODE_NONUSHASH:
-      return VK_OEM_5;
-    case SDL_SCANCODE_SEMICOLON:
-      return VK_OEM_1;
-    case SDL_SCANCODE_APOSTROPHE:
-      return VK_OEM_7;
-    case SDL_SCANCODE_GRAVE:
-      return VK_OEM_3;
-    case SDL_SCANCODE_COMMA:
-      return VK_OEM_COMMA;
-    case SDL_SCANCODE_PERIOD:
-      return VK_OEM_PERIOD;
-    case SDL_SCANCODE_SLASH:
-      return VK_OEM_2;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return VK_OEM_102;
-    case SDL_SCANCODE_CAPSLOCK:
-      return VK_CAPITAL;
-    case SDL_SCANCODE_PRINTSCREEN:
-      return VK_SNAPSHOT;
-    case SDL_SCANCODE_SCROLLLOCK:
-      return VK_SCROLL;
-    case SDL_SCANCODE_PAUSE:
-      return VK_PAUSE;
-    case SDL_SCANCODE_INSERT:
-      return VK_INSERT;
-    case SDL_SCANCODE_HOME:
-      return VK_HOME;
-    case SDL_SCANCODE_PAGEUP:
-      return VK_PRIOR;
-    case SDL_SCANCODE_DELETE:
-      return VK_DELETE;
-    case SDL_SCANCODE_END:
-      return VK_END;
-    case SDL_SCANCODE_PAGEDOWN:
-      return VK_NEXT;
-    case SDL_SCANCODE_RIGHT:
-      return VK_RIGHT;
-    case SDL_SCANCODE_LEFT:
-      return VK_LEFT;
-    case SDL_SCANCODE_DOWN:
-      return VK_DOWN;
-    case SDL_SCANCODE_UP:
-      return VK_UP;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return VK_NUMLOCK;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return VK_DIVIDE;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_MINUS:
-      return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PLUS:
-      return VK_ADD;
-    case SDL_SCANCODE_KP_ENTER:
-      return VK_RETURN;
-    case SDL_SCANCODE_KP_0:
-      return numLock ? VK_NUMPAD0 : VK_INSERT;
-    case SDL_SCANCODE_KP_PERIOD:
-      return numLock ? VK_DECIMAL : VK_DELETE;
-    case SDL_SCANCODE_KP_COMMA:
-      return VK_SEPARATOR;
-    case SDL_SCANCODE_KP_EQUALS:
-      return VK_OEM_PLUS;
-    case SDL_SCANCODE_APPLICATION:
-      return VK_APPS;
-    case SDL_SCANCODE_MENU:
-      return VK_APPS;
-    case SDL_SCANCODE_HELP:
-      return VK_HELP;
-    case SDL_SCANCODE_SELECT:
-      return VK_SELECT;
-    case SDL_SCANCODE_EXECUTE:
-      return VK_EXECUTE;
-    case SDL_SCANCODE_CLEAR:
-      return VK_CLEAR;
-    case SDL_SCANCODE_CANCEL:
-      return VK_CANCEL;
-    case SDL_SCANCODE_MUTE:
-      return VK_VOLUME_MUTE;
-    case SDL_SCANCODE_AUDIOMUTE:
-      return VK_VOLUME_MUTE;
-    case SDL_SCANCODE_VOLUMEDOWN:
-      return VK_VOLUME_DOWN;
-    case SDL_SCANCODE_VOLUMEUP:
-      return VK_VOLUME_UP;
-    case SDL_SCANCODE_AUDIONEXT:
-      return VK_MEDIA_NEXT_TRACK;
-    case SDL_SCANCODE_AUDIOPREV:
-      return VK_MEDIA_PREV_TRACK;
-    case SDL_SCANCODE_AUDIOSTOP:
-      return VK_MEDIA_STOP;
-    case SDL_SCANCODE_AUDIOPLAY:
-      return VK_MEDIA_PLAY_PAUSE;
-    case SDL_SCANCODE_SLEEP:
-      return VK_SLEEP;
-    // WM_KEYDOWN carries the generic modifier codes; only GetKeyState tells left from right.
-    case SDL_SCANCODE_LSHIFT:
-      return VK_SHIFT;
-    case SDL_SCANCODE_RSHIFT:
-      return VK_SHIFT;
-    case SDL_SCANCODE_LCTRL:
-      return VK_CONTROL;
-    case SDL_SCANCODE_RCTRL:
-      return VK_CONTROL;
-    case SDL_SCANCODE_LALT:
-      return VK_MENU;
-    case SDL_SCANCODE_RALT:
-      return VK_MENU;
-    case SDL_SCANCODE_LGUI:
-      return VK_LWIN;
-    case SDL_SCANCODE_RGUI:
-      return VK_RWIN;
-    default:
-      return kVkUnassigned;
-  }
+  if (sc == SDL_SCANCODE_KP_0) return numLock ? VK_NUMPAD0 : VK_INSERT;
+  if (sc == SDL_SCANCODE_KP_PERIOD) return numLock ? VK_DECIMAL : VK_DELETE;
+  for (const ScancodeKey& k : kFixedKeys)
+    if (k.Scancode == sc) return k.Key;
+  return kVkUnassigned;
 }
 
 bool IsKeypad(SDL_Scancode sc) {

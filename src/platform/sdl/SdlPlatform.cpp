@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlPlatform.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,9 @@ SdlPlatform::SdlPlatform() {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
   session_ = ChooseSession();
+  // The sound device is opened and the sounds decoded on a thread of their own while the window
+  // comes up; the cat's voice first, so that it is ready by the first showing.
+  sound::DefaultSoundService();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
@@ -79,10 +83,6 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
     throw std::runtime_error("cannot create the window: " + SdlReason("SDL gives no reason"));
   TakeCloseRoadOnTerminationSignals();
   painter_ = session_->Attach(window_, description.Maximized);
-
-  // The sounds are opened and decoded on a thread of their own while the window comes up, so
-  // that the first sound is ready by the first showing without delaying the first frame.
-  sound::DefaultSoundService();
 }
 
 bool SdlPlatform::ClaimSingleInstance() {
@@ -110,6 +110,12 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
 
 void SdlPlatform::ShowWindow(bool visible) {
   if (!window_) return;
+  if (visible && !shownOnce_) {
+    // The cat shows with its voice: hold the first showing until the voice can play, for as long
+    // as a sound server that is slow to answer may take, no longer.
+    shownOnce_ = true;
+    sound::DefaultSoundService().WaitUntilReady(std::chrono::milliseconds(500));
+  }
   session_->ShowWindow(visible);
   visible_ = visible;
 }

@@ -58,6 +58,7 @@ class SdlPlatform final : public vcl::Platform {
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   bool visible_ = false;
   bool traceFirstFrame_ = false;
+  bool shownOnce_ = false;
 };
 
 }  // namespace sdlbackend

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -13,16 +14,17 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/SdlReason.h"
-#include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/SoundServerProbe.h"
 #include "platform/sdl/TerminationSignals.h"
 
 namespace sdlbackend {
 namespace {
 
-// 512 frames at 48 kHz is about 10 ms: a sound starts within one buffer of its key.
 constexpr int kDeviceRate = 48000;
-constexpr Uint16 kDeviceFrames = 512;
+constexpr const char* kFirstSound = "IDR_WAVE_GATO";  // the cat greets the child at the start
+// While the device is lost, how often to look whether its server is back: a dead socket refuses
+// at once, so a look costs nothing, and a child waits no longer than this for the next sound.
+constexpr auto kReopenInterval = std::chrono::milliseconds(100);
 
 void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
                        const char* /*format*/, ...) {}
@@ -40,103 +42,229 @@ void QuietAlsaMessages() {
   dlclose(alsa);  // the reference NOLOAD took; SDL keeps its own
 }
 
+// Frames per callback. SDL's PulseAudio driver fills one buffer ahead of the server's request and
+// asks the server for a latency of one buffer, so the buffer counts twice in key to sound.
+// pipewire-pulse keeps a queue of its own of at least 768 frames whatever a client asks, so there
+// a small buffer costs no safety: 128 frames play as close to the bare floor as SDL allows.
+// PulseAudio queues what the client asks: measured with both cores busy (bench/key_to_sound.py),
+// 256 frames and less leave gaps in most sounds, 512 the fewest. KELPO_SOUND_FRAMES overrides the
+// choice, for measuring other sizes.
+Uint16 FramesFor(SoundServer server) {
+  if (const char* asked = std::getenv("KELPO_SOUND_FRAMES")) {
+    const int frames = std::atoi(asked);
+    if (frames >= 64 && frames <= 8192) return static_cast<Uint16>(frames);
+  }
+  switch (server) {
+    case SoundServer::PipeWire:
+      return 128;
+    case SoundServer::PulseAudio:
+      return 512;
+    case SoundServer::Unknown:
+      break;
+  }
+  return 512;  // ALSA, or a server elsewhere: about 10 ms
+}
+
+bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
+  return a.format == b.format && a.channels == b.channels && a.freq == b.freq;
+}
+
+std::size_t IndexOf(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kProgramSounds); ++i) {
+    if (name == kProgramSounds[i]) return i;
+  }
+  return std::size(kProgramSounds);
+}
+
 }  // namespace
 
 SdlSoundService::SdlSoundService() {
-  loader_ = std::thread([this] { Load(); });
+  worker_ = std::thread([this] { Run(); });
 }
 
 SdlSoundService::~SdlSoundService() {
-  if (loader_.joinable()) loader_.join();
-  if (device_) SDL_CloseAudioDevice(device_);
-  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
-void SdlSoundService::Load() {
-  // The main thread's wait is the one a close request has to interrupt.
-  BlockTerminationSignalsOnThisThread();
-  OpenDevice();
-  if (device_) PrepareSounds();
+void SdlSoundService::Play(std::string_view name) {
+  // The whole of a key's work here: a number for the callback to pick up.
+  const std::size_t index = IndexOf(name);
+  const std::uint32_t sound = index < kSounds ? static_cast<std::uint32_t>(index + 1) : 0;
+  request_.store((++serial_ << 8) | sound, std::memory_order_release);
+}
+
+void SdlSoundService::WaitUntilReady(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, limit, [this] { return ready_; });
+}
+
+void SdlSoundService::MarkReady() {
   {
     std::lock_guard lock(mutex_);
     ready_ = true;
-    if (requested_) StartLocked(Find(*requested_));
-    requested_.reset();
   }
-  if (device_) SDL_PauseAudioDevice(device_, 0);
+  wake_.notify_all();
+}
+
+void SdlSoundService::Run() {
+  // The main thread's wait is the one a close request has to interrupt.
+  BlockTerminationSignalsOnThisThread();
+  if (StartAudio() && OpenDevice(false)) {
+    const std::size_t first = IndexOf(kFirstSound);
+    if (first < kSounds) Prepare(first);
+    SDL_PauseAudioDevice(device_, 0);
+    MarkReady();
+    for (std::size_t i = 0; i < kSounds; ++i) {
+      if (i != first) Prepare(i);
+    }
+    convertedFor_ = spec_;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wake_.wait(lock, [this] { return stopping_ || lost_; });
+      if (stopping_) break;
+      lock.unlock();
+      Reopen();
+      lock.lock();
+    }
+  } else {
+    MarkReady();
+  }
+  StopAudio();
   // What SDL keeps for this thread (its error string among it) goes with the thread.
   SDL_TLSCleanup();
 }
 
-void SdlSoundService::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n",
-                 SdlReason("SDL gives no reason").c_str());
-    return;
+bool SdlSoundService::StartAudio() {
+  // The event subsystem carries the news of a lost device.
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n", SDL_GetError());
+    return false;
   }
   audioStarted_ = true;
   QuietAlsaMessages();
+  if (const char* driver = SDL_GetCurrentAudioDriver()) driver_ = driver;
+  SDL_AddEventWatch(&SdlSoundService::WatchEvents, this);
+  return true;
+}
+
+bool SdlSoundService::OpenDevice(bool reopening) {
+  const SoundServer server = driver_ == "pulseaudio" ? FindSoundServer() : SoundServer::Unknown;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = kDeviceFrames;
+  want.samples = FramesFor(server);
   want.callback = &SdlSoundService::Fill;
   want.userdata = this;
   // Taking the device's own format spares SDL a conversion stream and its extra buffering; the
-  // sounds are converted to it here, once.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
-  if (!device_) {
-    std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n",
-                 SdlReason("SDL gives no reason").c_str());
-    // No device: play in silence. Left running, the audio subsystem keeps a thread that wakes
-    // ten times a second to look for new ALSA devices.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted_ = false;
+  // sounds are converted to it here, once. The device opens paused.
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (!device) {
+    if (!reopening) {
+      std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n",
+                   SDL_GetError());
+    }
+    return false;
+  }
+  // Nothing from before is resumed: the next Play starts afresh.
+  seen_ = request_.load(std::memory_order_acquire);
+  playing_ = nullptr;
+  position_ = 0;
+  device_ = device;
+  return true;
+}
+
+void SdlSoundService::Prepare(std::size_t index) {
+  const char* name = kProgramSounds[index];
+  try {
+    const auto file = media::LookupResource(name, media::ResourceType::Wave);
+    if (!file) throw std::runtime_error("not in the program");
+    const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
+    sounds_[index].Bytes = ConvertSound(decoded, spec_.format, spec_.channels, spec_.freq);
+    sounds_[index].Ready.store(true, std::memory_order_release);
+  } catch (const std::exception& error) {
+    // A damaged sound stays silent; the others play.
+    std::fprintf(stderr, "kelpo: sound %s left out: %s\n", name, error.what());
   }
 }
 
-void SdlSoundService::PrepareSounds() {
-  for (const char* name : kProgramSounds) {
-    try {
-      const auto file = media::LookupResource(name, media::ResourceType::Wave);
-      if (!file) throw std::runtime_error("not in the program");
-      const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
-      sounds_.push_back({name, ConvertSound(decoded, spec_.format, spec_.channels, spec_.freq)});
-    } catch (const std::exception& error) {
-      // A damaged sound stays silent; the others play.
-      std::fprintf(stderr, "kelpo: sound %s left out: %s\n", name, error.what());
+void SdlSoundService::ConvertAgain() {
+  // Only while the device is paused: the callback reads the sounds.
+  for (std::size_t i = 0; i < kSounds; ++i) {
+    if (sounds_[i].Ready.load(std::memory_order_acquire)) {
+      sounds_[i].Ready.store(false, std::memory_order_relaxed);
+      Prepare(i);
     }
   }
+  convertedFor_ = spec_;
 }
 
-const SdlSoundService::Sound* SdlSoundService::Find(std::string_view name) const {
-  for (const Sound& s : sounds_) {
-    if (s.Name == name) return &s;
+void SdlSoundService::Reopen() {
+  std::fprintf(stderr,
+               "kelpo: the sound device is gone; the toy plays on in silence until it is back\n");
+  const SDL_AudioDeviceID old = device_.exchange(0);
+  if (old) SDL_CloseAudioDevice(old);
+  // SDL's driver keeps its connection to the server from when the subsystem started: start it
+  // again each time, on the same driver, so that it meets the server that is back.
+  const std::string driver = driver_;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      lost_ = false;
+      if (wake_.wait_for(lock, kReopenInterval, [this] { return stopping_; })) return;
+    }
+    SDL_AudioQuit();
+    if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) == 0 && OpenDevice(true)) break;
   }
-  return nullptr;
+  if (!SameFormat(spec_, convertedFor_)) ConvertAgain();
+  SDL_PauseAudioDevice(device_, 0);
+  std::fprintf(stderr, "kelpo: the sound device is back\n");
 }
 
-void SdlSoundService::Play(std::string_view name) {
-  std::lock_guard lock(mutex_);
-  if (!ready_) {
-    requested_ = std::string(name);
-    return;
+void SdlSoundService::StopAudio() {
+  if (!audioStarted_) return;
+  SDL_DelEventWatch(&SdlSoundService::WatchEvents, this);
+  if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO);
+  audioStarted_ = false;
+}
+
+int SDLCALL SdlSoundService::WatchEvents(void* userdata, SDL_Event* event) {
+  // Called on the thread that found the loss, SDL's audio thread: only hand the news on.
+  auto* self = static_cast<SdlSoundService*>(userdata);
+  if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture &&
+      event->adevice.which == self->device_.load()) {
+    {
+      std::lock_guard lock(self->mutex_);
+      self->lost_ = true;
+    }
+    self->wake_.notify_all();
   }
-  StartLocked(Find(name));
-}
-
-void SdlSoundService::StartLocked(const Sound* sound) {
-  if (!device_) return;
-  // The callback runs under this lock, so it never sees half a swap.
-  SDL_LockAudioDevice(device_);
-  playing_ = sound;
-  position_ = 0;
-  SDL_UnlockAudioDevice(device_);
+  return 1;
 }
 
 void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
   auto* self = static_cast<SdlSoundService*>(userdata);
+  const std::uint32_t request = self->request_.load(std::memory_order_acquire);
+  if (request != self->seen_) {
+    const std::uint32_t sound = request & 0xFF;
+    if (sound == 0) {
+      self->playing_ = nullptr;
+      self->seen_ = request;
+    } else if (const Sound& s = self->sounds_[sound - 1]; s.Ready.load(std::memory_order_acquire)) {
+      self->playing_ = &s;
+      self->position_ = 0;
+      self->seen_ = request;
+    } else {
+      self->playing_ = nullptr;  // cut off now; it starts once prepared
+    }
+  }
   std::size_t done = 0;
   const auto wanted = static_cast<std::size_t>(length);
   if (const Sound* s = self->playing_) {

@@ -20,6 +20,9 @@ namespace {
 constexpr char kWindowClass[] = "KelpoPlayWindow";
 constexpr char kIconName[] = "MAINICON";
 constexpr UINT_PTR kSettleTimer = 1;
+constexpr UINT_PTR kScreenWatchTimer = 2;
+// How often the screen is looked at for a change nobody announced (see WatchScreen).
+constexpr UINT kScreenWatchMs = 250;
 
 std::string LastErrorText() {
   const DWORD code = GetLastError();
@@ -42,6 +45,33 @@ TShiftState KeyboardShift() {
   if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
   return shift;
 }
+
+// What the window and the confinement depend on: the primary monitor, which Windows always puts
+// at (0, 0) with the screen's size, and where the other monitors lie.
+struct ScreenLayout {
+  int Width = 0;
+  int Height = 0;
+  RECT Desktop{};
+  int Monitors = 0;
+
+  static ScreenLayout Current() {
+    ScreenLayout layout;
+    layout.Width = GetSystemMetrics(SM_CXSCREEN);
+    layout.Height = GetSystemMetrics(SM_CYSCREEN);
+    layout.Desktop.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    layout.Desktop.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    layout.Desktop.right = layout.Desktop.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    layout.Desktop.bottom = layout.Desktop.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    layout.Monitors = GetSystemMetrics(SM_CMONITORS);
+    return layout;
+  }
+
+  bool operator==(const ScreenLayout& o) const {
+    return Width == o.Width && Height == o.Height && Desktop.left == o.Desktop.left &&
+           Desktop.top == o.Desktop.top && Desktop.right == o.Desktop.right &&
+           Desktop.bottom == o.Desktop.bottom && Monitors == o.Monitors;
+  }
+};
 
 // Mouse messages carry the buttons and Shift/Ctrl in wParam; Alt has to be asked for.
 TShiftState MouseShift(WPARAM flags) {
@@ -84,6 +114,8 @@ class Win32Platform final : public Platform {
                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                               ProgramInstance(), this);
     if (!window_) throw std::runtime_error("cannot create the window: " + LastErrorText());
+    screen_ = ScreenLayout::Current();
+    SetTimer(window_, kScreenWatchTimer, kScreenWatchMs, nullptr);
   }
 
   bool ClaimSingleInstance() override { return vcl::ClaimSingleInstance(kWindowClass); }
@@ -111,7 +143,9 @@ class Win32Platform final : public Platform {
 
   bool NextEvent(Event& event, bool wait) override {
     // The program calls ClipCursor itself, from its handlers: what changed since the backend last
-    // handed over is the program's doing.
+    // handed over is the program's doing, unless the screen changed meanwhile, which is looked at
+    // first.
+    WatchScreen();
     confinement_.ProgramRan(InFront(), GetTickCount());
     const bool got = NextQueued(event, wait);
     confinement_.HandOver(InFront());
@@ -293,7 +327,14 @@ class Win32Platform final : public Platform {
       case WM_ACTIVATE:
         SetFocused(LOWORD(wParam) != WA_INACTIVE);
         return false;  // DefWindowProc gives the window the keyboard focus
+      case WM_DISPLAYCHANGE:
+        WatchScreen();
+        return false;
       case WM_TIMER:
+        if (wParam == kScreenWatchTimer) {
+          WatchScreen();
+          return true;
+        }
         if (wParam != kSettleTimer) return false;
         if (!confinement_.Settle(InFront(), GetTickCount())) KillTimer(hwnd, kSettleTimer);
         return true;
@@ -437,13 +478,29 @@ class Win32Platform final : public Platform {
     Push(e);
   }
 
+  // Follows a change of resolution or of the monitors: the confinement, which Windows and Wine
+  // drop or clamp on the way, is set again, and the framework is told to cover the new screen.
+  // Windows announces the change with WM_DISPLAYCHANGE; Wine 8 announces one it did not make
+  // itself (xrandr, a monitor unplugged) to no window at all, though its screen metrics follow:
+  // so the layout is also looked at now and then, and at every event.
+  void WatchScreen() {
+    const ScreenLayout now = ScreenLayout::Current();
+    if (now == screen_) return;
+    screen_ = now;
+    if (window_) {
+      confinement_.Unsettled(GetTickCount(), InFront());
+      SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
+    }
+    Push(Event{.Kind = EventKind::ScreenChanged});
+  }
+
   bool InFront() const { return focused_ && window_ && GetForegroundWindow() == window_; }
 
   void SetFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (focused) {
-      confinement_.Activated(GetTickCount());
+      confinement_.Unsettled(GetTickCount(), true);
       // Wine's late releases come from other threads while this one waits for messages: set the
       // confinement again now and then while the activation settles, without waiting for them.
       SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
@@ -459,6 +516,7 @@ class Win32Platform final : public Platform {
   bool closed_ = false;
   bool focused_ = false;
   Win32PointerConfinement confinement_;
+  ScreenLayout screen_;
   bool pointerVisible_ = true;
   std::deque<Event> queue_;
 

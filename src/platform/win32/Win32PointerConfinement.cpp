@@ -37,15 +37,17 @@ void Win32PointerConfinement::Note() {
   if (GetClipCursor(&clip)) Take(clip);
 }
 
-void Win32PointerConfinement::Activated(DWORD now) {
-  ++activations_;
-  activatedAt_ = now;
+void Win32PointerConfinement::Unsettled(DWORD now, bool inFront) {
+  ++upsets_;
+  unsettledAt_ = now;
   settling_ = true;
-  if (wanted_) Apply();
+  // A release seen just before was the system's.
+  releaseSeen_ = false;
+  if (wanted_ && inFront) Apply();
 }
 
 bool Win32PointerConfinement::Settle(bool inFront, DWORD now) {
-  if (!settling_ || now - activatedAt_ >= kSettleMs) {
+  if (!settling_ || now - unsettledAt_ >= kSettleMs) {
     settling_ = false;
     return false;
   }
@@ -56,23 +58,45 @@ bool Win32PointerConfinement::Settle(bool inFront, DWORD now) {
 void Win32PointerConfinement::HandOver(bool inFront) {
   handedOver_ = GetClipCursor(&clipThen_);
   inFrontThen_ = inFront;
-  activationsThen_ = activations_;
+  upsetsThen_ = upsets_;
 }
 
 void Win32PointerConfinement::ProgramRan(bool inFront, DWORD now) {
-  if (settling_ && now - activatedAt_ >= kSettleMs) settling_ = false;
+  if (settling_ && now - unsettledAt_ >= kSettleMs) settling_ = false;
   RECT clip;
   const bool known = GetClipCursor(&clip);
-  // While an activation settles a change is taken for Wine's: the program ends on its releases,
-  // so none of its own comes that early but on its way out, after which nothing is set again.
-  if (known && handedOver_ && !settling_ && inFront && inFrontThen_ &&
-      activations_ == activationsThen_ && !Same(clip, clipThen_)) {
-    Take(clip);
+  // While an activation or a screen change settles a change is taken for the system's: the
+  // program ends on its releases, so none of its own comes that early but on its way out, after
+  // which nothing is set again.
+  if (known && handedOver_ && !settling_ && inFront && inFrontThen_ && upsets_ == upsetsThen_ &&
+      !Same(clip, clipThen_)) {
+    if (!CoversScreen(clip)) {
+      Take(clip);
+      return;
+    }
+    // A release, though, may be Wine's as another window takes the front (Alt+Tab): it drops the
+    // confinement a moment before the window hears that it lost the front. It is the program's
+    // once the window has stayed in front for a while since.
+    releaseSeen_ = true;
+    releaseSeenAt_ = now;
     return;
   }
+  if (releaseSeen_) {
+    const bool stillReleased = known && CoversScreen(clip);
+    if (inFront && stillReleased) {
+      if (now - releaseSeenAt_ < kSettleMs) return;
+      releaseSeen_ = false;
+      Take(clip);
+      return;
+    }
+    releaseSeen_ = false;
+  }
   if (!inFront || !wanted_) return;
-  // While settling, a lost X grab does not show in GetClipCursor: set it again regardless.
-  if (settling_ || !known || !Same(clip, area_)) Apply();
+  // A lost X grab does not show in GetClipCursor, but a pointer outside the area does; while
+  // settling it is set again regardless.
+  POINT pointer;
+  const bool outside = GetCursorPos(&pointer) && !PtInRect(&area_, pointer);
+  if (settling_ || !known || !Same(clip, area_) || outside) Apply();
 }
 
 void Win32PointerConfinement::Apply() {

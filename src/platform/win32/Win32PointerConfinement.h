@@ -5,13 +5,20 @@
 // whenever another program calls ClipCursor; Wine drops it whenever the foreground moves to
 // another thread, the first showing of the window included: its server at once, then its desktop
 // thread, some milliseconds later and sometimes more than once, the X pointer grab and even the
-// confinement set again in between.
+// confinement set again in between. Both drop it when the resolution or the monitors change.
 //
 // So the backend tells the program's own changes from the others': what changes while the
 // program's code runs (between the backend handing over an event and being called again), with
 // the window in front throughout, is the program's. Every other release is undone: each time the
-// window is activated, at every event while it is in front, and now and then (a timer, never a
-// wait) while an activation settles. A release by the program is kept: that is how it ends.
+// window is activated or the screen changes, at every event while it is in front (also when the
+// pointer is seen outside the area: Wine can lose its X grab while still answering the area), and
+// now and then (a timer, never a wait) while an activation or a screen change settles. A release by
+// the program is kept: that is how it ends. It is told from Wine's release at Alt+Tab, which also
+// comes while the window still counts as in front, by the window staying in front for a while.
+//
+// While another program is in front the pointer is that program's: the confinement is not set
+// again until the window is back, so the backend never holds the pointer away from the program the
+// user switched to (under Wine a confinement is an X pointer grab).
 #pragma once
 
 #include <windows.h>
@@ -24,7 +31,7 @@ void ReleaseConfinementInForce();
 
 class Win32PointerConfinement {
  public:
-  // How long after an activation Wine's late releases are undone without being seen.
+  // How long after an activation or a screen change late releases are undone without being seen.
   static constexpr DWORD kSettleMs = 1500;
   // How often the confinement is set again meanwhile.
   static constexpr UINT kSettleStepMs = 50;
@@ -34,9 +41,11 @@ class Win32PointerConfinement {
   // Takes the confinement in force as the program's (before the first showing, or after a call
   // through the seam).
   void Note();
-  // The window came to the front at `now` (GetTickCount): set the program's confinement again.
-  void Activated(DWORD now);
-  // A step of the settling after an activation; false once it is over.
+  // The system may have dropped the confinement at `now` (GetTickCount): the window came to the
+  // front, or the screen changed. Sets the program's confinement again if the window is in front,
+  // and takes no change for the program's until this settles.
+  void Unsettled(DWORD now, bool inFront);
+  // A step of the settling; false once it is over.
   bool Settle(bool inFront, DWORD now);
   // The backend hands over to the program's code, with an event or with none.
   void HandOver(bool inFront);
@@ -49,14 +58,17 @@ class Win32PointerConfinement {
 
   bool wanted_ = false;
   RECT area_{};
-  DWORD activatedAt_ = 0;
+  DWORD unsettledAt_ = 0;
   bool settling_ = false;
-  unsigned activations_ = 0;
+  unsigned upsets_ = 0;
   // The state when the program's code last got control.
   bool handedOver_ = false;
   bool inFrontThen_ = false;
-  unsigned activationsThen_ = 0;
+  unsigned upsetsThen_ = 0;
   RECT clipThen_{};
+  // A release seen while the program's code ran, not yet taken for the program's.
+  bool releaseSeen_ = false;
+  DWORD releaseSeenAt_ = 0;
 };
 
 }  // namespace vcl

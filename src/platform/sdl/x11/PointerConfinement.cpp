@@ -11,6 +11,7 @@ PointerConfinement::~PointerConfinement() {
 }
 
 bool PointerConfinement::Confine(const vcl::TRect& area) {
+  area_ = area;
   const Window root = DefaultRootWindow(display_);
   const auto width = static_cast<unsigned>(area.Width());
   const auto height = static_cast<unsigned>(area.Height());
@@ -38,6 +39,13 @@ bool PointerConfinement::Confine(const vcl::TRect& area) {
   if (!active_) XUnmapWindow(display_, window_);
   XSync(display_, False);
   return active_;
+}
+
+bool PointerConfinement::TakeAgain() {
+  if (!active_) return false;
+  XUngrabPointer(display_, CurrentTime);
+  active_ = false;
+  return Confine(area_);
 }
 
 bool PointerConfinement::ReportsRelease(const XEvent& e) {

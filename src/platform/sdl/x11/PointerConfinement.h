@@ -25,6 +25,9 @@ class PointerConfinement {
   // false when the X server refused the grab (another program holds one).
   bool Confine(const vcl::TRect& area);
   void Release();
+  // Lets go of the grab and takes it again for the same area: Xwayland turns a grab into a
+  // compositor pointer lock only at the moment it is taken, and only if the seat has a pointer.
+  bool TakeAgain();
 
   // Whether an X event shows that a pointer grab of the program has ended: the X server sends
   // crossing events when a grab is released. SDL releases every grab when its window's focus
@@ -35,6 +38,7 @@ class PointerConfinement {
   _XDisplay* display_;
   unsigned long window_ = 0;  // the InputOnly window the pointer is held in
   bool active_ = false;
+  vcl::TRect area_{};
 };
 
 }  // namespace sdlbackend

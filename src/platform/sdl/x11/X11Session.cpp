@@ -47,6 +47,7 @@ std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullSc
   std::unique_ptr<FramePainter> painter = XServerPaint::ForWindow(window, x->Display, x->Window);
   window_ = window;
   grab_ = std::make_unique<PointerConfinement>(x->Display);
+  devices_ = std::make_unique<PointerDevices>(x->Display);
   fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
   wantsFullScreen_ = fullScreen;
   if (hasConfinement_) HoldPointer();
@@ -64,6 +65,7 @@ int X11Session::Filter(void* self, SDL_Event* event) {
   if (!x) return 0;
   auto* session = static_cast<X11Session*>(self);
   session->focus_->See(*x);
+  if (session->devices_->See(*x) && session->hasConfinement_) session->grab_->TakeAgain();
   // The report of a released grab is queued, where it wakes the event loop; the other X events
   // stay out of the queue.
   return PointerConfinement::ReportsRelease(*x) ? 1 : 0;
@@ -75,6 +77,7 @@ void X11Session::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   if (visible_ && !fullScreen && wantsFullScreen_) fullScreen_->Request(false);
   SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
   SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
+  fullScreen_->LeaveSizeFree();  // SDL pins the size again at every resize
   if (visible_ && fullScreen && !wantsFullScreen_) fullScreen_->Request(true);
   wantsFullScreen_ = fullScreen;
 }
@@ -105,6 +108,12 @@ bool X11Session::BeforeTranslate(SDL_Event& e) {
       (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT)))
     HoldPointer();
   return true;
+}
+
+bool X11Session::Warp(vcl::TPoint position) {
+  const bool landed = WarpSdlPointer(position);
+  if (devices_) devices_->NoteWarp(position);
+  return landed;
 }
 
 bool X11Session::Confine(const vcl::TRect* area) {

@@ -14,6 +14,7 @@
 #include "platform/sdl/SdlPointer.h"
 #include "platform/sdl/x11/KeyboardFocus.h"
 #include "platform/sdl/x11/PointerConfinement.h"
+#include "platform/sdl/x11/PointerDevices.h"
 #include "platform/sdl/x11/SingleInstance.h"
 #include "platform/sdl/x11/XFullScreen.h"
 #include "platform/sdl/x11/XMonitors.h"
@@ -36,7 +37,7 @@ class X11Session final : public DisplaySession {
   bool BeforeTranslate(SDL_Event& event) override;
   void SetPointerVisible(bool visible) override { ShowSdlPointer(visible); }
   bool Confine(const vcl::TRect* area) override;
-  bool Warp(vcl::TPoint position) override { return WarpSdlPointer(position); }
+  bool Warp(vcl::TPoint position) override;
   vcl::TPoint PointerPosition() override { return SdlPointerPosition(); }
 
  private:
@@ -50,6 +51,7 @@ class X11Session final : public DisplaySession {
   SDL_Window* window_ = nullptr;
   // From Attach() on:
   std::unique_ptr<PointerConfinement> grab_;
+  std::unique_ptr<PointerDevices> devices_;
   std::unique_ptr<XFullScreen> fullScreen_;
   std::unique_ptr<KeyboardFocus> focus_;
   bool filtering_ = false;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <vector>
 
@@ -31,7 +32,20 @@ bool XFullScreen::ManagerSupportsFullScreen() {
   return false;
 }
 
+void XFullScreen::LeaveSizeFree() {
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  if (!hints) return;
+  if (XGetWMNormalHints(display_, window_, hints, &supplied) &&
+      (hints->flags & (PMinSize | PMaxSize))) {
+    hints->flags &= ~(PMinSize | PMaxSize);
+    XSetWMNormalHints(display_, window_, hints);
+  }
+  XFree(hints);
+}
+
 void XFullScreen::BeforeMap(bool fullScreen) {
+  LeaveSizeFree();
   if (!ManagerSupportsFullScreen()) return;
   // An unmapped window states its wishes in its own properties; the window manager reads them when
   // it takes the window over. SDL has written _NET_WM_STATE already: keep what it put there.

@@ -21,6 +21,8 @@ class XFullScreen {
   void BeforeMap(bool fullScreen);
   // Once it is mapped: asks the window manager to change the state.
   void Request(bool fullScreen);
+  // Takes out the minimum and maximum size SDL pins a window it is not to resize to.
+  void LeaveSizeFree();
 
  private:
   // Whether a window manager that knows the full-screen state runs now.

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Key to sound on real sound servers: the toy beside a bare floor client, on PipeWire (with
+WirePlumber and pipewire-pulse) and on PulseAudio, each started here with a null sink whose monitor
+is recorded with time stamps; keys go in through XTEST at a child's pace, time-stamped the same way.
+
+    bench/key_to_sound.py [--build DIR] [--keys N] [--rounds N] [--servers pipewire,pulseaudio]
+                          [--no-load] [--toy-env NAME=VALUE ...]
+
+Each round runs the floor and then the toy on each server, quiet and then with both cores loaded
+by stress-ng --cpu 2; every recorded sound is checked sample by sample against what was meant to
+play. Prints the table README carries: key to sound (median and p95, over the quiet runs), the
+ratio to the floor, start to the cat's voice, and the damaged sounds quiet / loaded.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "sound"))
+
+import soundrun  # noqa: E402
+from soundserver import SoundServer, wait_until  # noqa: E402
+from xsession import XSession  # noqa: E402
+
+PACE = (300, 700)  # ms between presses: a child's pace
+
+
+def percentile(values, p):
+    values = sorted(values)
+    if not values:
+        return float("nan")
+    at = p * (len(values) - 1)
+    lo = int(at)
+    hi = min(lo + 1, len(values) - 1)
+    return values[lo] + (values[hi] - values[lo]) * (at - lo)
+
+
+def one_run(kind, who, keys, seed, load, toy_env):
+    """One recorded run: returns (latencies, keys not heard, damaged sounds, sounds checked,
+    (start to the first sound, start to the first frame) in seconds or None)."""
+    workdir = tempfile.mkdtemp(prefix="kelpo-bench-")
+    stress = recorder = None
+    try:
+        with SoundServer(kind, workdir=workdir) as server, XSession(1024, 768) as x:
+            recorder = soundrun.Recorder(server, "kelpo_a", workdir, "sink")
+            if load:
+                stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            first = None
+            if who == "floor":
+                process = soundrun.start_floor(x, server)
+            else:
+                process = soundrun.start_toy(x, server, dict(toy_env, KELPO_TRACE_FIRST_FRAME="1"))
+                started = process.started
+                # The cat's voice at the start, then the keys.
+                wait_until(lambda: recorder.check()[0], 20, "the cat's voice")
+                first = recorder.check()[0][0]["time"] - started
+                wait_until(lambda: x.windows_of(process.pid), 20, "the window")
+            time.sleep(0.3)
+            times = soundrun.inject_keys(x, keys, *PACE, seed)
+            time.sleep(1.0)
+            soundrun.stop(process)
+            recorder.stop()
+            sounds, latencies, summary = recorder.check(times, click=(who == "floor"))
+            frame = None
+            if who == "toy":
+                for line in x.stderr_of(process).splitlines():
+                    if line.startswith("kelpo: first frame presented at "):
+                        frame = float(line.split()[-1]) - started
+            key_sounds = [s for s in sounds if s["time"] >= times[0]]
+            damaged = sum(1 for s in key_sounds if s["damage"])
+            return [l for l in latencies if l is not None], latencies.count(None), damaged, \
+                len(key_sounds), (first, frame)
+    finally:
+        if recorder:
+            recorder.stop()
+        if stress:
+            stress.terminate()
+            stress.wait()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--keys", type=int, default=40)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--servers", default="pipewire,pulseaudio")
+    parser.add_argument("--no-load", action="store_true")
+    parser.add_argument("--who", default="floor,toy")
+    parser.add_argument("--toy-env", action="append", default=[])
+    args = parser.parse_args()
+    soundrun.find_programs(args.build)
+    toy_env = dict(kv.split("=", 1) for kv in args.toy_env)
+    kinds = args.servers.split(",")
+    whos = args.who.split(",")
+    results = {}
+    loads = []
+    for r in range(args.rounds):
+        for kind in kinds:
+            for who in whos:
+                for load in ([False] if args.no_load else [False, True]):
+                    loads.append(os.getloadavg()[0])
+                    lat, missing, damaged, checked, (first, frame) = one_run(
+                        kind, who, args.keys, 1000 * r + 17, load, toy_env)
+                    entry = results.setdefault((kind, who), {"lat": [], "missing": 0,
+                                                             "damaged": [0, 0], "checked": [0, 0],
+                                                             "first": []})
+                    if not load:
+                        entry["lat"] += lat
+                    entry["missing"] += missing
+                    entry["damaged"][load] += damaged
+                    entry["checked"][load] += checked
+                    if first is not None:
+                        entry["first"].append(first)
+                        entry.setdefault("frame", []).append(frame or float("nan"))
+                    print(f"# round {r} {kind} {who} {'loaded' if load else 'quiet'}: "
+                          f"median {statistics.median(lat) if lat else float('nan'):.1f} ms, "
+                          f"missing {missing}, damaged {damaged}/{checked}"
+                          + (f", first sound {1000 * first:.0f} ms, first frame "
+                             f"{1000 * (frame or float('nan')):.0f} ms" if first else "")
+                          + f", load {loads[-1]:.2f}", flush=True)
+
+    with SoundServer("pipewire", sinks=()) as pw:
+        pw_name = pw.describe()
+    print()
+    print("| key to sound, median (p95) | floor | the toy | ratio |"
+          " start to the cat's voice (to the first frame) |"
+          " damaged sounds, quiet / both cores loaded (toy; floor) |")
+    print("|---|---|---|---|---|---|")
+    for kind in kinds:
+        floor = results.get((kind, "floor"), {"lat": []})
+        toy = results.get((kind, "toy"), {"lat": []})
+        fm, tm = percentile(floor["lat"], 0.5), percentile(toy["lat"], 0.5)
+        label = "PipeWire with pipewire-pulse" if kind == "pipewire" else "PulseAudio"
+
+        def damage(e):
+            if "damaged" not in e:
+                return "-"
+            return f"{e['damaged'][0]}/{e['checked'][0]} / {e['damaged'][1]}/{e['checked'][1]}"
+        first, frame = toy.get("first", []), toy.get("frame", [])
+        print(f"| {label} | {fm:.1f} ms ({percentile(floor['lat'], 0.95):.1f}) "
+              f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x ", end="")
+        print(f"| {1000 * min(first):.0f}-{1000 * max(first):.0f} ms "
+              f"({1000 * min(frame):.0f}-{1000 * max(frame):.0f} ms) |" if first else "| - |",
+              end="")
+        print(f" {damage(toy)}; {damage(floor)} |")
+    print()
+    print(f"{args.rounds} rounds of {args.keys} keys, {PACE[0]}-{PACE[1]} ms apart; "
+          f"load average during the runs {min(loads):.2f}-{max(loads):.2f} on "
+          f"{os.cpu_count()} cores; servers: {pw_name}, pulseaudio "
+          + subprocess.run(["pulseaudio", "--version"], capture_output=True,
+                           text=True).stdout.split()[-1])
+
+
+if __name__ == "__main__":
+    main()

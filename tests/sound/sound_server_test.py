@@ -1,0 +1,145 @@
+"""The toy on a real sound server started by the test (PipeWire with pipewire-pulse, or PulseAudio,
+named on the command line), under Xvfb, heard through the null sinks' monitors and checked sample
+by sample against the program's own sounds: the cat's voice at the start, a burst of keys each
+heard once and in order, each cutting off the last; and the server restarting, the default sink
+removed and another added, the default switched, with the toy reacting and heard after each.
+
+    sound_server_test.py pipewire|pulseaudio [unittest arguments]
+"""
+
+import os
+import sys
+import time
+import unittest
+
+import soundrun
+from soundserver import SoundServer, server_available, wait_until
+from xsession import XSession
+
+KIND = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else "pipewire"
+# Generous: the machine may be loaded and the servers slow to start.
+HEARD = 20
+SHORTEST_SOUND = 2688  # samples at 48 kHz: IDR_WAVE6, the shortest a key may pick
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipUnless(server_available(KIND), f"{KIND} is not installed")
+class SoundServerTest(unittest.TestCase):
+    def setUp(self):
+        self.server = SoundServer(KIND, sinks=("kelpo_a",))
+        self.addCleanup(self.server.close)
+        self.x = XSession(640, 480)
+        self.addCleanup(self.x.close)
+        self.recorders = {}
+        self.record("kelpo_a")
+
+    def record(self, sink):
+        recorder = soundrun.Recorder(self.server, sink, self.x.workdir, sink)
+        self.addCleanup(recorder.stop)
+        self.recorders[sink] = recorder
+        return recorder
+
+    def start_toy(self):
+        toy = soundrun.start_toy(self.x, self.server)
+        wait_until(lambda: self.x.windows_of(toy.pid), HEARD, "the play window")
+        self.toy = toy
+        return toy
+
+    def sounds(self, sink, after=0.0):
+        return [s for s in self.recorders[sink].check()[0] if s["time"] >= after]
+
+    def wait_heard(self, sink, after, what):
+        """Waits until a sound that started after `after` is heard on `sink` and returns it."""
+        return wait_until(lambda: self.sounds(sink, after), HEARD, what, interval=0.1)[0]
+
+    def press_until_heard(self, sink, what):
+        """Presses one key after another, a second apart, until one is heard on `sink` (a
+        server that is back may take a moment to take the toy's stream again); returns the
+        first sound heard and the screen colours seen after the presses."""
+        deadline = time.monotonic() + HEARD
+        colours = set()
+        while time.monotonic() < deadline:
+            pressed = soundrun.inject_keys(self.x, 1, 50, 50, int(deadline))[0]
+            colours.add(self.x.screenshot().pixel(5, 5))
+            try:
+                return wait_until(lambda: self.sounds(sink, pressed), 1.0, what,
+                                  interval=0.1)[0], colours
+            except AssertionError:
+                continue
+        raise AssertionError(f"no key heard on {sink}: {what}")
+
+    def toy_stream_on(self, sink):
+        index = next(line.split("\t")[0]
+                     for line in self.server.pactl("list", "short", "sinks").splitlines()
+                     if line.split("\t")[1] == sink)
+        return any(s[0] == index for s in self.server.playing_streams())
+
+    def test_cat_at_the_start_then_every_key_once_in_order_each_cutting_off_the_last(self):
+        self.start_toy()
+        cat = self.wait_heard("kelpo_a", 0.0, "the cat's voice")
+        self.assertEqual(cat["name"], "IDR_WAVE_GATO")
+        # Faster than all but the shortest sounds last: most are cut off by the next.
+        keys = soundrun.inject_keys(self.x, 8, 120, 250, 3)
+        wait_until(lambda: len(self.sounds("kelpo_a", keys[0])) >= len(keys), HEARD,
+                   "a sound for every key", interval=0.2)
+        sounds, latencies, _ = self.recorders["kelpo_a"].check(keys)
+        heard = [s for s in sounds if s["time"] >= keys[0]]
+        self.assertEqual(len(heard), len(keys), heard)
+        self.assertNotIn(None, latencies, "every key heard, each after its own press")
+        # Each was found from its exact first sample, which holds nothing of the sound before:
+        # that one had ended, or was cut off right there.
+        self.assertTrue(any(not s["whole"] for s in heard[:-1]), "no sound was cut off")
+
+    def test_the_server_restarting_under_the_toy(self):
+        toy = self.start_toy()
+        self.wait_heard("kelpo_a", 0.0, "the cat's voice")
+        self.server.stop_pulse_daemon()
+        used = cpu_seconds(toy.pid)
+        down = time.monotonic()
+        wait_until(lambda: "sound device is gone" in self.x.stderr_of(toy), HEARD,
+                   "the toy to notice its server gone")
+        # Silent meanwhile, and not spinning: it keeps reacting to keys at a child's pace.
+        colours = {self.x.screenshot().pixel(5, 5)}
+        for _ in range(3):
+            soundrun.inject_keys(self.x, 1, 100, 100, 9)
+            colours.add(wait_until(lambda: (lambda c: c if c not in colours else None)(
+                self.x.screenshot().pixel(5, 5)), HEARD, "a new colour"))
+        busy = (cpu_seconds(toy.pid) - used) / (time.monotonic() - down)
+        self.assertLess(busy, 0.5, "the toy spins while its server is away")
+        self.server.restart(("kelpo_a",))
+        self.press_until_heard("kelpo_a", "a key after the server came back")
+        log = self.x.stderr_of(toy)
+        self.assertEqual(log.count("sound device is gone"), 1, log)
+        self.assertEqual(log.count("sound device is back"), 1, log)
+        self.assertIsNone(toy.poll())
+
+    def test_the_default_sink_removed_another_added_then_switched(self):
+        toy = self.start_toy()
+        self.wait_heard("kelpo_a", 0.0, "the cat's voice")
+        self.server.remove_sink("kelpo_a")
+        self.server.add_sink("kelpo_b")
+        self.server.set_default("kelpo_b")
+        self.record("kelpo_b")
+        wait_until(lambda: self.toy_stream_on("kelpo_b"), HEARD, "the toy's stream on kelpo_b")
+        self.press_until_heard("kelpo_b", "a key on the sink added")
+
+        self.server.add_sink("kelpo_c")
+        self.record("kelpo_c")
+        self.server.set_default("kelpo_c")
+        wait_until(lambda: self.toy_stream_on("kelpo_c"), HEARD, "the toy's stream on kelpo_c")
+        self.press_until_heard("kelpo_c", "a key on the default switched to")
+        # (The old default's recording cannot tell: the server moves recordings of the default
+        # sink's monitor along with the default.)
+        self.assertFalse(self.toy_stream_on("kelpo_b"))
+        self.assertIsNone(toy.poll())
+        # Moving a stream is the server's work: nothing for the toy to say.
+        self.assertNotIn("sound device", self.x.stderr_of(toy))
+
+
+if __name__ == "__main__":
+    unittest.main()

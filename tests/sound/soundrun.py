@@ -1,0 +1,125 @@
+"""Runs of the toy, or of the floor client, on a SoundServer under a test's own Xvfb, recorded on
+the sinks' monitors, and what sound_check reads in the recordings. The sound tests and
+bench/key_to_sound.py both use it.
+
+The built programs come from the environment (CTest passes them), or from a build folder:
+KELPO, MONITOR_RECORDER, KEY_INJECTOR, FLOOR_CLIENT, SOUND_CHECK.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+from soundserver import wait_until  # noqa: E402
+from xsession import XSession  # noqa: E402
+
+PROGRAMS = {"KELPO": "kelpo", "MONITOR_RECORDER": "tests/sound/monitor_recorder",
+            "KEY_INJECTOR": "tests/sound/key_injector", "FLOOR_CLIENT": "tests/sound/floor_client",
+            "SOUND_CHECK": "tests/sound/sound_check"}
+
+
+def find_programs(build):
+    """Fills the environment with the built programs' paths, where it does not name them yet."""
+    for name, relative in PROGRAMS.items():
+        os.environ.setdefault(name, os.path.join(build, relative))
+
+
+def program(name):
+    path = os.environ.get(name)
+    if not path or not os.path.exists(path):
+        raise RuntimeError(f"{name} does not name a built program (got {path!r})")
+    return path
+
+
+def session_env(server):
+    return {k: server.env[k] for k in ("XDG_RUNTIME_DIR", "HOME", "XDG_CONFIG_HOME",
+                                         "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS")}
+
+
+class Recorder:
+    """monitor_recorder on one sink's monitor, from now until stop()."""
+
+    def __init__(self, server, sink, workdir, tag):
+        self.raw = os.path.join(workdir, f"{tag}.raw")
+        self.stamps = os.path.join(workdir, f"{tag}.stamps")
+        self.process = subprocess.Popen(
+            [program("MONITOR_RECORDER"), f"{sink}.monitor", self.raw, self.stamps],
+            env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(self.stamps) and os.path.getsize(self.stamps) > 0, 20,
+                   f"the recording of {sink}")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def check(self, keys=None, click=False):
+        """sound_check on what was recorded so far: (sounds, keys, summary), where sounds are
+        dicts {time, name, played, whole, damage}, keys a list of latencies in ms (None when
+        not heard) and summary a dict of the summary line's numbers."""
+        args = [program("SOUND_CHECK"), self.raw, self.stamps]
+        if click:
+            args.append("--click")
+        if keys is not None:
+            path = self.raw + ".keys"
+            with open(path, "w") as f:
+                f.writelines(f"{int(t * 1e9)} key\n" for t in keys)
+            args += ["--keys", path]
+        out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+        sounds, latencies, summary = [], [], {}
+        for line in out.splitlines():
+            fields = line.split()
+            if fields[0] == "sound":
+                damage = " ".join(fields[5:])
+                sounds.append({"time": float(fields[1]), "name": fields[2],
+                               "played": int(fields[3]), "whole": fields[4] == "whole",
+                               "damage": "" if damage == "clean" else damage})
+            elif fields[0] == "key":
+                latencies.append(None if fields[2] == "missing" else float(fields[2]))
+            elif fields[0] == "summary":
+                it = iter(fields[1:])
+                summary = {k: float(v) for k, v in zip(it, it)}
+        return sounds, latencies, summary
+
+
+def inject_keys(x, count, least_ms, most_ms, seed):
+    """Presses `count` letter keys through XTEST at random pauses; returns their times
+    (CLOCK_MONOTONIC seconds, which is Python's time.monotonic())."""
+    out = x.run(program("KEY_INJECTOR"), str(count), str(least_ms), str(most_ms), str(seed))
+    return [int(line.split()[0]) / 1e9 for line in out.splitlines() if line.strip()]
+
+
+def start_toy(x, server, extra=None):
+    env = session_env(server)
+    env.update(extra or {})
+    started = time.monotonic()
+    toy = x.start([program("KELPO")], env, stdout=subprocess.DEVNULL)
+    toy.started = started
+    return toy
+
+
+def start_floor(x, server):
+    floor = x.start([program("FLOOR_CLIENT")], session_env(server))
+    line = floor.stdout.readline().strip()
+    if line != "ready":
+        raise RuntimeError("the floor client did not start: " + x.stderr_of(floor))
+    return floor
+
+
+def stop(process, timeout=10):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()

@@ -1,0 +1,221 @@
+"""A real sound server of a test's own, with null sinks, and what the sound tests and the benchmark
+do with it.
+
+Each SoundServer runs in its own XDG_RUNTIME_DIR, HOME and D-Bus session bus, so it never meets
+the machine's own server or another test's: "pipewire" is PipeWire with WirePlumber and
+pipewire-pulse (the stack a GNOME desktop runs), "pulseaudio" is PulseAudio on its own. Both speak
+the PulseAudio protocol, so one set of pactl commands makes the sinks, switches the default and
+restarts the server. Every sink is signed 16-bit mono at 48 kHz, the format the toy asks for: what
+its monitor records is what the toy played, sample for sample.
+
+Everything waits by polling with a deadline, never by a fixed sleep; every process started here
+is ended by its own PID.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+RATE = 48000
+SINK_FORMAT = ["format=s16le", f"rate={RATE}", "channels=1"]
+KINDS = ("pipewire", "pulseaudio")
+
+
+def wait_until(predicate, timeout, what, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _stop(process, timeout=10):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class SoundServer:
+    def __init__(self, kind, workdir=None, sinks=("kelpo_a",)):
+        if kind not in KINDS:
+            raise ValueError(f"no sound server called {kind!r}: {KINDS}")
+        self.kind = kind
+        self.own_workdir = workdir is None
+        self.workdir = workdir or tempfile.mkdtemp(prefix=f"kelpo-{kind}-")
+        self.runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        home = os.path.join(self.workdir, "home")
+        os.makedirs(home, exist_ok=True)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_STATE_HOME=os.path.join(home, ".local", "state"))
+        for name in ("PULSE_SERVER", "PULSE_SINK", "PULSE_LATENCY_MSEC", "PIPEWIRE_REMOTE",
+                     "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_LATENCY", "SDL_AUDIODRIVER"):
+            self.env.pop(name, None)
+        self.logs = []
+        self.bus = None
+        self.daemons = {}  # name -> Popen
+        try:
+            self._start_bus()
+            self.start()
+            for sink in sinks:
+                self.add_sink(sink)
+            if sinks:
+                self.set_default(sinks[0])
+        except BaseException:
+            self.close()  # nothing started may outlive a server that did not come up
+            raise
+
+    # -- processes ---------------------------------------------------------------------------
+
+    def _log(self, name):
+        path = os.path.join(self.workdir, f"{name}-{len(self.logs)}.log")
+        self.logs.append(path)
+        return open(path, "w")
+
+    def _spawn(self, name, args):
+        with self._log(name) as log:
+            p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=log, stderr=subprocess.STDOUT)
+        self.daemons[name] = p
+        return p
+
+    def _start_bus(self):
+        read_end, write_end = os.pipe()
+        with self._log("dbus") as log:
+            self.bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 f"--print-address={write_end}"],
+                pass_fds=[write_end], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            address = f.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start(self):
+        """Starts the server (again) and waits until it answers."""
+        if self.kind == "pipewire":
+            if "pipewire" not in self.daemons or self.daemons["pipewire"].poll() is not None:
+                self._spawn("pipewire", ["pipewire"])
+                wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), 20,
+                           "the PipeWire socket")
+                self._spawn("wireplumber", ["wireplumber"])
+            self._spawn("pipewire-pulse", ["pipewire-pulse"])
+        else:
+            # -n: none of the machine's default.pa, whose modules look for sound cards.
+            self._spawn("pulseaudio", ["pulseaudio", "-n", "--daemonize=no",
+                                       "--exit-idle-time=-1", "--log-target=stderr",
+                                       "-L", "module-native-protocol-unix",
+                                       "-L", "module-always-sink"])
+        wait_until(lambda: self.pactl("info", check=False) is not None, 20,
+                   f"{self.kind} to answer")
+
+    @property
+    def pulse_daemon(self):
+        """The process that serves the PulseAudio protocol."""
+        return self.daemons["pipewire-pulse" if self.kind == "pipewire" else "pulseaudio"]
+
+    def stop_pulse_daemon(self):
+        """Ends the process that serves the PulseAudio protocol: every client loses its
+        connection. PipeWire itself keeps running, as when a desktop restarts pipewire-pulse."""
+        _stop(self.pulse_daemon)
+
+    def restart(self, sinks=("kelpo_a",)):
+        """The server ended under its clients and started again, with the same sinks."""
+        self.stop_pulse_daemon()
+        self.start()
+        if self.kind == "pulseaudio":
+            for sink in sinks:
+                self.add_sink(sink)
+            self.set_default(sinks[0])
+        else:
+            # pipewire-pulse made the null sinks; they went with it.
+            for sink in sinks:
+                self.add_sink(sink)
+            self.set_default(sinks[0])
+
+    def close(self):
+        for p in reversed(list(self.daemons.values())):
+            _stop(p)
+        if self.bus:
+            _stop(self.bus)
+        if self.own_workdir and not os.environ.get("KELPO_E2E_KEEP"):
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- the server's state through pactl ------------------------------------------------------
+
+    def pactl(self, *args, check=True):
+        r = subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
+                           timeout=20)
+        if r.returncode != 0:
+            if check:
+                raise RuntimeError(f"pactl {' '.join(args)}: {r.stderr.strip() or r.returncode}")
+            return None
+        return r.stdout
+
+    def sinks(self):
+        out = self.pactl("list", "short", "sinks", check=False) or ""
+        return [line.split("\t")[1] for line in out.splitlines() if "\t" in line]
+
+    def add_sink(self, name):
+        self.pactl("load-module", "module-null-sink", f"sink_name={name}", *SINK_FORMAT,
+                   f"sink_properties=device.description={name}")
+        wait_until(lambda: name in self.sinks(), 20, f"the sink {name}")
+
+    def remove_sink(self, name):
+        out = self.pactl("list", "short", "modules")
+        for line in out.splitlines():
+            fields = line.split("\t")
+            if len(fields) > 2 and "module-null-sink" in fields[1] and f"sink_name={name}" in fields[2]:
+                self.pactl("unload-module", fields[0])
+        wait_until(lambda: name not in self.sinks(), 20, f"the sink {name} gone")
+
+    def set_default(self, name):
+        self.pactl("set-default-sink", name)
+        wait_until(lambda: self.default_sink() == name, 20, f"{name} as the default sink")
+
+    def default_sink(self):
+        out = self.pactl("info", check=False) or ""
+        for line in out.splitlines():
+            if line.startswith("Default Sink:"):
+                return line.split(":", 1)[1].strip()
+        return None
+
+    def playing_streams(self):
+        """The PulseAudio clients' playback streams: [(sink index, client name)]."""
+        out = self.pactl("list", "short", "sink-inputs", check=False) or ""
+        return [line.split("\t")[1:3] for line in out.splitlines() if "\t" in line]
+
+    def version(self):
+        out = self.pactl("info", check=False) or ""
+        for line in out.splitlines():
+            if line.startswith("Server Name:") or line.startswith("Server Version:"):
+                yield line.split(":", 1)[1].strip()
+
+    def describe(self):
+        return " ".join(self.version())
+
+
+def server_available(kind):
+    needed = {"pipewire": ["pipewire", "wireplumber", "pipewire-pulse"],
+              "pulseaudio": ["pulseaudio"]}[kind] + ["pactl", "dbus-daemon"]
+    return all(shutil.which(p) for p in needed)
