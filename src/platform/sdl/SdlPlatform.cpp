@@ -11,6 +11,7 @@
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/KeyTranslation.h"
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
 
@@ -36,7 +37,7 @@ SdlPlatform::SdlPlatform() {
   // SDL's signal handlers come with its event subsystem; ours wrap them before the display is
   // opened, which can hang on an X server that does not answer.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    throw std::runtime_error("cannot start SDL: " + SdlReason("SDL gives no reason"));
   }
   EndAtOnceOnTerminationSignals();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -79,7 +80,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
                              b.Height() > 0 ? b.Height() : 1, flags);
   if (!window_)
-    throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+    throw std::runtime_error("cannot create the window: " + SdlReason("SDL gives no reason"));
   TakeCloseRoadOnTerminationSignals();
   painter_ = session_->Attach(window_, description.Maximized);
 }

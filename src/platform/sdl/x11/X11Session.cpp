@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/x11/SdlX11.h"
 #include "platform/sdl/x11/XKeyText.h"
 #include "platform/sdl/x11/XServerPaint.h"
@@ -40,8 +41,8 @@ bool X11Session::ClaimSingleInstance() {
 std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullScreen) {
   const std::optional<XWindowRef> x = XWindowOf(window);
   if (!x) {
-    throw std::runtime_error(std::string("cannot reach the window on the X server: ") +
-                             SDL_GetError());
+    throw std::runtime_error("cannot reach the window on the X server: " +
+                             SdlReason("SDL tells no X window for it"));
   }
   // The painter first: a screen nothing can be drawn on ends the program before the pointer is
   // held.
