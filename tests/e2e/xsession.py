@@ -243,6 +243,22 @@ class XSession:
         if f"Monitors: {len(monitors)}" not in listed:
             raise RuntimeError("the monitors were not set: " + listed)
 
+    def remove_monitors(self, *names):
+        for name in names:
+            self.run("xrandr", "--delmonitor", name)
+
+    def set_resolution(self, width, height):
+        """Switches the X screen to width x height, within the size Xvfb started with; Xvfb takes
+        any mode, whatever its timings."""
+        name = f"{width}x{height}_e2e"
+        if name not in self.run("xrandr"):
+            self.run("xrandr", "--newmode", name, "60", str(width), str(width + 8),
+                     str(width + 16), str(width + 24), str(height), str(height + 1),
+                     str(height + 2), str(height + 3))
+            self.run("xrandr", "--addmode", "screen", name)
+        self.run("xrandr", "--output", "screen", "--mode", name)
+        self.width, self.height = width, height
+
     def start_desktop(self, programs):
         """Starts a window manager and its panel ([[program, args...]]) and waits until the
         window manager has taken the screen (EWMH check window on the root) and a panel is drawn

@@ -18,6 +18,7 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -60,6 +61,18 @@ def cannot_run_sessions():
     return None
 
 
+def _work_base():
+    """Where the sessions' work folders go: the tests' temporary folder when the session's uid can
+    reach into it, else /tmp."""
+    base = os.path.realpath(tempfile.gettempdir())
+    path = base
+    while path != "/":
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return "/tmp"
+        path = os.path.dirname(path)
+    return base
+
+
 def _default_signals():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
@@ -70,7 +83,7 @@ class Session:
     the unprivileged uid, and their logs."""
 
     def __init__(self, name):
-        self.workdir = tempfile.mkdtemp(prefix=f"kelpo-{name}-")
+        self.workdir = tempfile.mkdtemp(prefix=f"kelpo-{name}-", dir=_work_base())
         self.runtime = os.path.join(self.workdir, "run")
         os.mkdir(self.runtime, 0o700)
         for path in (self.workdir, self.runtime):
@@ -492,6 +505,9 @@ def skip_unless_runnable(session_class):
     machine lacks what a session of `session_class` needs."""
     reason = cannot_run_sessions()
     missing = missing_programs(session_class.PROGRAMS)
+    if session_class is Mutter and not missing and subprocess.run(
+            [SYSTEM_PYTHON, "-c", "import dbus"], capture_output=True).returncode != 0:
+        missing = ["python3-dbus"]
     if missing:
         reason = "not installed: " + ", ".join(missing) + " (scripts/apt-packages.txt has them)"
     if reason:

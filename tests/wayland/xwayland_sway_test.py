@@ -184,11 +184,19 @@ class XwaylandOnSway(unittest.TestCase):
             wait_until(lambda: len(s.outputs()) == 2 and s.layout_size() == (2304, 768), 10,
                        "the second output on the right")
             s.wait_panel()
+            # On the output the toy covers: Xwayland sees a pointer on another output only once
+            # it reaches one of its windows.
+            s.move_pointer_to(600, 400)
             toy = ToyOnCompositor(s, xwayland=True)
-            wait_until(lambda: s.screenshot("HEADLESS-1").box_other_than(MAROON), 10,
-                       "the first output covered")
+
+            def covered():
+                box = s.screenshot("HEADLESS-1").box_other_than(MAROON)
+                return box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height
+            wait_until(covered, 10, "the first output covered, the cat on it")
             s.input.send("move 5000 5000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner", output="HEADLESS-1"), HELD)
+            # The cat may show on the way there (the first showing puts it off the pointer).
+            wait_until(lambda: place_of(s.screenshot("HEADLESS-1"), CAT, MAROON) == HELD, 10,
+                       "the cat at the corner")
             other = s.screenshot("HEADLESS-2")
             self.assertEqual(other.count(MAROON), 0)
             self.assertGreater(other.count(BAR_COLOUR), 0)

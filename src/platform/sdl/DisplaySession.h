@@ -25,7 +25,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "vcl/Platform.h"
 #include "vcl/Types.h"
@@ -102,6 +104,18 @@ class DisplaySession {
   // released on a focus change). A close request reaches the core as SDL_WINDOWEVENT_CLOSE or
   // SDL_QUIT; a session that learns of one otherwise pushes such an event.
   virtual bool BeforeTranslate(SDL_Event& event) = 0;
+
+  // Whether the screen changed since the last call: monitors came or went, another one is the
+  // primary one, the resolution changed. Screen() then answers the new one; the core moves the
+  // confinement onto it and has the framework cover it. Asked after every event BeforeTranslate
+  // was shown.
+  virtual bool TakeScreenChange() { return false; }
+
+  // The characters of the key-down the core translates now (the SDL_KEYDOWN that BeforeTranslate
+  // was last shown), where the session takes them from the keys itself and SDL's text input is
+  // off: the printable Latin-1 characters the keyboard layout gives the key, possibly none.
+  // Nothing where SDL's text input gives them, as the SDL_TEXTINPUT right after the key-down.
+  virtual std::optional<std::string> KeyText() { return std::nullopt; }
 
   // The pointer's shape over the window: the arrow, or none.
   virtual void SetPointerVisible(bool visible) = 0;

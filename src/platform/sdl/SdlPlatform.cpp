@@ -11,6 +11,7 @@
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/KeyTranslation.h"
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/SdlSoundService.h"
 #include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
@@ -37,7 +38,7 @@ SdlPlatform::SdlPlatform() {
   // SDL's signal handlers come with its event subsystem; ours wrap them before the display is
   // opened, which can hang on an X server that does not answer.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    throw std::runtime_error("cannot start SDL: " + SdlReason("SDL gives no reason"));
   }
   EndAtOnceOnTerminationSignals();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -83,7 +84,7 @@ void SdlPlatform::OpenWindow(const vcl::WindowDescription& description) {
   window_ = SDL_CreateWindow("kelpo", b.Left, b.Top, b.Width() > 0 ? b.Width() : 1,
                              b.Height() > 0 ? b.Height() : 1, flags);
   if (!window_)
-    throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+    throw std::runtime_error("cannot create the window: " + SdlReason("SDL gives no reason"));
   TakeCloseRoadOnTerminationSignals();
   painter_ = session_->Attach(window_, description.Maximized);
 }
@@ -133,10 +134,22 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
       return false;
     }
     if (session_->BeforeTranslate(e)) Translate(e);
+    if (session_->TakeScreenChange()) FollowScreen();
   }
   event = pending_.front();
   pending_.pop_front();
   return true;
+}
+
+void SdlPlatform::FollowScreen() {
+  // The confinement keeps its place on the framework's screen, which now lies elsewhere.
+  if (confinement_) {
+    const vcl::TRect global = ToGlobal(*confinement_);
+    session_->Confine(&global);
+  }
+  vcl::Event out;
+  out.Kind = vcl::EventKind::ScreenChanged;
+  pending_.push_back(out);
 }
 
 vcl::TShiftState SdlPlatform::MouseShiftState(std::uint32_t buttons) const {
@@ -153,10 +166,14 @@ void SdlPlatform::Translate(const SDL_Event& e) {
   if (e.type != SDL_TEXTINPUT && e.type != SDL_TEXTEDITING) textFollows_ = false;
   switch (e.type) {
     case SDL_KEYDOWN: {
-      // SDL queues a key's text together with its key-down, so the next event tells whether a
-      // keypad digit key typed its digit (Num Lock on) or acts as a navigation key.
+      // Whether a keypad digit key typed its digit (Num Lock on) or acts as a navigation key:
+      // its characters tell, from the session, or from SDL's text input, which SDL queues right
+      // after the key-down.
+      const std::optional<std::string> text = session_->KeyText();
       bool typed = false;
-      if (IsKeypadDigit(e.key.keysym.scancode)) {
+      if (text) {
+        typed = !text->empty();
+      } else if (IsKeypadDigit(e.key.keysym.scancode)) {
         SDL_Event next;
         typed = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                 next.type == SDL_TEXTINPUT;
@@ -171,6 +188,14 @@ void SdlPlatform::Translate(const SDL_Event& e) {
         out.Kind = vcl::EventKind::KeyPress;
         out.Char = *t.Char;
         pending_.push_back(out);
+      } else if (text) {
+        out.Kind = vcl::EventKind::KeyPress;
+        if (t.AcceptsText) {
+          for (const char c : *text) {
+            out.Char = static_cast<std::uint8_t>(c);
+            pending_.push_back(out);
+          }
+        }
       } else {
         // SDL posts the key's text as the very next event.
         textFollows_ = t.AcceptsText;
@@ -295,7 +320,9 @@ void SdlPlatform::SetPointerVisible(bool visible) {
 }
 
 bool SdlPlatform::ConfinePointer(const vcl::TRect* area) {
+  confinement_.reset();
   if (!area) return session_->Confine(nullptr);
+  confinement_ = *area;
   const vcl::TRect global = ToGlobal(*area);
   return session_->Confine(&global);
 }

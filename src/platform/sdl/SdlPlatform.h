@@ -9,6 +9,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/DisplaySession.h"
@@ -48,6 +49,8 @@ class SdlPlatform final : public vcl::Platform {
   // The framework's screen coordinates are relative to the session's screen; SDL's are global.
   vcl::TPoint Origin();
   vcl::TRect ToGlobal(const vcl::TRect& r);
+  // The session's screen changed: the confinement moves onto it, and the framework hears of it.
+  void FollowScreen();
 
   std::unique_ptr<DisplaySession> session_;
   std::unique_ptr<sound::SoundService> sound_;  // from the window's opening on
@@ -59,6 +62,7 @@ class SdlPlatform final : public vcl::Platform {
   std::uint32_t buttonsHeld_ = 0;                            // SDL_BUTTON masks
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   bool visible_ = false;
+  std::optional<vcl::TRect> confinement_;  // as the framework asked, on its screen
   bool traceFirstFrame_ = false;
   bool shownOnce_ = false;
 };

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sdl/SdlReason.h"
 #include "vcl/Painter.h"
 
 namespace sdlbackend {
@@ -14,7 +15,8 @@ bool IsZeroRgbFormat(std::uint32_t format) {
 }
 
 void CannotDraw() {
-  throw std::runtime_error(std::string("cannot draw on this screen: ") + SDL_GetError());
+  throw std::runtime_error("cannot draw on this screen: " +
+                           SdlReason("SDL gives the window no surface to draw on"));
 }
 
 void SurfaceFrame::RequireConversionTo(const SDL_Surface& surface) {

@@ -15,8 +15,21 @@
 //   x11_probe kill WINDOW    closes the connection of the client that made WINDOW, as xkill does
 //   x11_probe grab           takes the pointer grab as another program would, prints "grabbed"
 //                            once it holds it, and holds it until it is ended
+//   x11_probe trygrab [keyboard|pointer|both]
+//                            tries to grab the keyboard and the pointer (both unless told), as a
+//                            screen locker or a window manager's menu does; prints "keyboard N
+//                            pointer N" (0 taken, 1 already grabbed by another client, -1 not
+//                            tried), holds what it took until its standard input closes, then
+//                            lets go and prints "released"
+//   x11_probe clickable LEFT TOP WIDTH HEIGHT
+//                            maps a window of another program there (override-redirect, so no
+//                            window manager moves it), prints "ready" once it is viewable and
+//                            "pressed X Y" at its first button press, then ends
+//   x11_probe press KEYCODE  presses and releases the key with that X keycode, whatever keysym
+//                            it has, through XTest
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -24,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -107,6 +122,68 @@ int HoldGrab(Display* display) {
   for (;;) pause();
 }
 
+int TryGrab(Display* display, const char* what) {
+  const Window root = DefaultRootWindow(display);
+  const bool both = std::strcmp(what, "both") == 0;
+  const int keyboard =
+      both || std::strcmp(what, "keyboard") == 0
+          ? XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+          : -1;
+  const int pointer = both || std::strcmp(what, "pointer") == 0
+                          ? XGrabPointer(display, root, False,
+                                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+                          : -1;
+  std::printf("keyboard %d pointer %d\n", keyboard, pointer);
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  XUngrabPointer(display, CurrentTime);
+  XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+  std::printf("released\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+int Clickable(Display* display, int left, int top, int width, int height) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+  attributes.event_mask = ButtonPressMask | StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  XMapRaised(display, window);
+  for (;;) {
+    XEvent e;
+    XNextEvent(display, &e);
+    if (e.type == MapNotify) {
+      std::printf("ready\n");
+      std::fflush(stdout);
+    } else if (e.type == ButtonPress) {
+      std::printf("pressed %d %d\n", e.xbutton.x_root, e.xbutton.y_root);
+      std::fflush(stdout);
+      return 0;
+    }
+  }
+}
+
+int Press(Display* display, const char* keycode) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    std::fprintf(stderr, "x11_probe: the X server has no XTest\n");
+    return 1;
+  }
+  const auto code = static_cast<unsigned>(std::strtoul(keycode, nullptr, 0));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +191,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
-        "| numlock on|off\n");
+        "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
+        "press KEYCODE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -136,6 +214,13 @@ int main(int argc, char** argv) {
     status = PrintMapped(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 4 && std::strcmp(command, "keysym") == 0) {
     status = MapKeysym(display, argv[2], argv[3]);
+  } else if (std::strcmp(command, "trygrab") == 0) {
+    status = TryGrab(display, argc == 3 ? argv[2] : "both");
+  } else if (argc == 6 && std::strcmp(command, "clickable") == 0) {
+    status = Clickable(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                       std::atoi(argv[5]));
+  } else if (argc == 3 && std::strcmp(command, "press") == 0) {
+    status = Press(display, argv[2]);
   } else if (argc == 3 && std::strcmp(command, "kill") == 0) {
     status = KillClient(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {

@@ -1,6 +1,7 @@
 #include "platform/sdl/x11/PointerConfinement.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace sdlbackend {
 
@@ -11,6 +12,7 @@ PointerConfinement::~PointerConfinement() {
 }
 
 bool PointerConfinement::Confine(const vcl::TRect& area) {
+  RemoveBarriers();
   area_ = area;
   const Window root = DefaultRootWindow(display_);
   const auto width = static_cast<unsigned>(area.Width());
@@ -52,8 +54,52 @@ bool PointerConfinement::ReportsRelease(const XEvent& e) {
   return (e.type == EnterNotify || e.type == LeaveNotify) && e.xcrossing.mode == NotifyUngrab;
 }
 
+void PointerConfinement::ConfineWithoutGrab(const vcl::TRect& area) {
+  if (active_) {
+    XUngrabPointer(display_, CurrentTime);
+    active_ = false;
+    XUnmapWindow(display_, window_);
+  }
+  RemoveBarriers();
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XFixesQueryExtension(display_, &event, &error) ||
+      !XFixesQueryVersion(display_, &major, &minor) || major < 5) {
+    XSync(display_, False);
+    return;
+  }
+  // A vertical barrier at x holds the pointer at x coming from the right and at x - 1 coming from
+  // the left: the four edges of the area, right and bottom exclusive, block every direction.
+  const Window root = DefaultRootWindow(display_);
+  const int l = area.Left, t = area.Top, r = area.Right, b = area.Bottom;
+  barriers_[0] = XFixesCreatePointerBarrier(display_, root, l, t, l, b, 0, 0, nullptr);
+  barriers_[1] = XFixesCreatePointerBarrier(display_, root, r, t, r, b, 0, 0, nullptr);
+  barriers_[2] = XFixesCreatePointerBarrier(display_, root, l, t, r, t, 0, 0, nullptr);
+  barriers_[3] = XFixesCreatePointerBarrier(display_, root, l, b, r, b, 0, 0, nullptr);
+  hasBarriers_ = true;
+  XSync(display_, False);
+}
+
+void PointerConfinement::RemoveBarriers() {
+  if (!hasBarriers_) return;
+  for (unsigned long& barrier : barriers_) {
+    if (barrier) XFixesDestroyPointerBarrier(display_, barrier);
+    barrier = 0;
+  }
+  hasBarriers_ = false;
+}
+
+bool PointerConfinement::PlayWindowViewable() {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, playWindow_, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
 void PointerConfinement::Release() {
-  if (!window_) return;
+  RemoveBarriers();
+  if (!window_) {
+    XSync(display_, False);
+    return;
+  }
   if (active_) XUngrabPointer(display_, CurrentTime);
   active_ = false;
   XUnmapWindow(display_, window_);

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "platform/sdl/SdlReason.h"
 #include "platform/sdl/x11/SdlX11.h"
+#include "platform/sdl/x11/XKeyText.h"
 #include "platform/sdl/x11/XServerPaint.h"
 
 namespace sdlbackend {
@@ -38,19 +41,24 @@ bool X11Session::ClaimSingleInstance() {
 std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullScreen) {
   const std::optional<XWindowRef> x = XWindowOf(window);
   if (!x) {
-    throw std::runtime_error(std::string("cannot reach the window on the X server: ") +
-                             SDL_GetError());
+    throw std::runtime_error("cannot reach the window on the X server: " +
+                             SdlReason("SDL tells no X window for it"));
   }
   // The painter first: a screen nothing can be drawn on ends the program before the pointer is
   // held.
   std::unique_ptr<FramePainter> painter = XServerPaint::ForWindow(window, x->Display, x->Window);
   window_ = window;
-  grab_ = std::make_unique<PointerConfinement>(x->Display);
+  display_ = x->Display;
+  grab_ = std::make_unique<PointerConfinement>(x->Display, x->Window);
   devices_ = std::make_unique<PointerDevices>(x->Display);
   fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
   wantsFullScreen_ = fullScreen;
   if (hasConfinement_) HoldPointer();
   focus_ = std::make_unique<KeyboardFocus>(x->Display, x->Window);
+  screenChanges_ = std::make_unique<XScreenChanges>(x->Display);
+  // No input method between the keys and the toy: the characters are taken from the keys.
+  SDL_StopTextInput();
+  ownsText_ = true;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetEventFilter(&X11Session::Filter, this);
   filtering_ = true;
@@ -65,19 +73,25 @@ int X11Session::Filter(void* self, SDL_Event* event) {
   auto* session = static_cast<X11Session*>(self);
   session->focus_->See(*x);
   if (session->devices_->See(*x) && session->hasConfinement_) session->grab_->TakeAgain();
-  // The report of a released grab is queued, where it wakes the event loop; the other X events
-  // stay out of the queue.
-  return PointerConfinement::ReportsRelease(*x) ? 1 : 0;
+  // The report of a released grab and of a changed screen is queued, where it wakes the event
+  // loop, and so are the keys; the other X events stay out of the queue.
+  const bool queued = PointerConfinement::ReportsRelease(*x) ||
+                      session->screenChanges_->Reports(*x) || x->type == KeyPress ||
+                      x->type == KeyRelease;
+  return queued ? 1 : 0;
 }
 
 void X11Session::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   if (!window_) return;
-  // A window manager holds a full-screen window where it is: leave the state before moving.
-  if (visible_ && !fullScreen && wantsFullScreen_) fullScreen_->Request(false);
+  // A window manager holds a full-screen window where it is, on its monitor: leave the state
+  // before moving, also when the screen moved to another monitor, and take it again there.
+  const bool again = screenMoved_ && fullScreen && wantsFullScreen_;
+  screenMoved_ = false;
+  if (visible_ && ((!fullScreen && wantsFullScreen_) || again)) fullScreen_->Request(false);
   SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
   SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
   fullScreen_->LeaveSizeFree();  // SDL pins the size again at every resize
-  if (visible_ && fullScreen && !wantsFullScreen_) fullScreen_->Request(true);
+  if (visible_ && fullScreen && (!wantsFullScreen_ || again)) fullScreen_->Request(true);
   wantsFullScreen_ = fullScreen;
 }
 
@@ -102,11 +116,86 @@ bool X11Session::BeforeTranslate(SDL_Event& e) {
   // queued the window event by the time it has done so, or the X server's report of the
   // release, which also comes for the releases no window event goes with.
   const XEvent* x = XEventOf(e);
+  if (e.type != SDL_KEYDOWN) keyText_.reset();
+  if (x && (x->type == KeyPress || x->type == KeyRelease)) return SeeKey(e, *x);
+  if (x && screenChanges_ && screenChanges_->Reports(*x)) {
+    FollowMonitor();
+    return false;
+  }
   const bool released = x && PointerConfinement::ReportsRelease(*x);
   if (grab_ && hasConfinement_ &&
-      (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT)))
+      (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT) || Escaped(e)))
     HoldPointer();
   return true;
+}
+
+bool X11Session::Escaped(const SDL_Event& e) const {
+  // The X server drops a grab's confinement, though not the grab, whenever another client merely
+  // tries to grab the pointer (a screen locker, a window manager's menu): the pointer is then
+  // found outside, and the grab is taken again, which confines it once more.
+  if (e.type != SDL_MOUSEMOTION || !grab_->Active()) return false;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  return !HeldArea().Contains({e.motion.x + wx, e.motion.y + wy});
+}
+
+void X11Session::FollowMonitor() {
+  const XMonitor now = PrimaryMonitor(display_);
+  if (now.Bounds == monitor_.Bounds && now.Index == monitor_.Index) return;
+  monitor_ = now;
+  fullScreen_->SetMonitor(now.Index);
+  screenMoved_ = true;
+  screenChanged_ = true;
+}
+
+bool X11Session::TakeScreenChange() {
+  return std::exchange(screenChanged_, false);
+}
+
+bool X11Session::SeeKey(SDL_Event& e, const XEvent& x) {
+  // Keycode 0 is Xlib's own input method handing over what a compose sequence made: no key.
+  if (x.xkey.keycode == 0) return false;
+  // SDL queues its key event, if it makes one, right after the X event's.
+  SDL_Event next;
+  const bool peeked = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  const std::size_t code = x.xkey.keycode & 0xFF;
+  SDL_Event key{};
+  key.key.windowID = SDL_GetWindowID(window_);
+  key.key.keysym.scancode = SDL_SCANCODE_UNKNOWN;
+  key.key.keysym.sym = SDLK_UNKNOWN;
+  key.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+  if (x.type == KeyPress) {
+    keyText_ = Latin1TextOf(x);
+    if (peeked && next.type == SDL_KEYDOWN) return false;
+    // A key SDL has no name for, which it reports nothing of: a key-down all the same.
+    unnamedHeld_.set(code);
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    e = key;
+    return true;
+  }
+  if (!unnamedHeld_.test(code)) return false;
+  // The X server repeats a held key as a release and a press at once: a repeat releases nothing.
+  const XEvent* following = peeked ? XEventOf(next) : nullptr;
+  if (following && following->type == KeyPress && following->xkey.keycode == x.xkey.keycode)
+    return false;
+  unnamedHeld_.reset(code);
+  key.type = SDL_KEYUP;
+  key.key.state = SDL_RELEASED;
+  e = key;
+  return true;
+}
+
+std::optional<std::string> X11Session::KeyText() {
+  if (!ownsText_) return std::nullopt;
+  std::string text = keyText_.value_or(std::string());
+  keyText_.reset();
+  return text;
+}
+
+vcl::TRect X11Session::HeldArea() const {
+  const vcl::TRect area = vcl::Intersect(confinement_, monitor_.Bounds);
+  return area.IsEmpty() ? confinement_ : area;
 }
 
 bool X11Session::Warp(vcl::TPoint position) {
@@ -127,7 +216,14 @@ bool X11Session::Confine(const vcl::TRect* area) {
 }
 
 bool X11Session::HoldPointer() {
-  const bool held = grab_->Confine(confinement_);
+  // While the window manager hides the shown window (minimised, another workspace, the desktop
+  // shown) the pointer stays in its corner but works for the desktop there.
+  if (visible_ && !grab_->PlayWindowViewable()) {
+    grab_->ConfineWithoutGrab(HeldArea());
+    refusalReported_ = false;
+    return true;
+  }
+  const bool held = grab_->Confine(HeldArea());
   // The grab is taken again at every focus change: a refusal is said once, until one succeeds.
   if (!held && !refusalReported_) {
     std::fputs(

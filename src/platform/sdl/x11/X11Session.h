@@ -4,11 +4,15 @@
 // focus kept where no window manager keeps it.
 //
 // The session owns SDL's one event filter: it lets SDL queue the X events of a released grab (they
-// wake the event loop, which takes the grab back) and shows every X event to the focus watch;
-// the other X events stay out of SDL's queue.
+// wake the event loop, which takes the grab back), of a changed screen, and of the keys (the
+// session takes their characters itself), and shows every X event to the focus watch; the other
+// X events stay out of SDL's queue.
 #pragma once
 
+#include <bitset>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/sdl/DisplaySession.h"
 #include "platform/sdl/SdlPointer.h"
@@ -18,6 +22,7 @@
 #include "platform/sdl/x11/SingleInstance.h"
 #include "platform/sdl/x11/XFullScreen.h"
 #include "platform/sdl/x11/XMonitors.h"
+#include "platform/sdl/x11/XScreenChanges.h"
 
 namespace sdlbackend {
 
@@ -35,6 +40,8 @@ class X11Session final : public DisplaySession {
   void PlaceWindow(const vcl::TRect& bounds, bool fullScreen) override;
   void ShowWindow(bool visible) override;
   bool BeforeTranslate(SDL_Event& event) override;
+  bool TakeScreenChange() override;
+  std::optional<std::string> KeyText() override;
   void SetPointerVisible(bool visible) override { ShowSdlPointer(visible); }
   bool Confine(const vcl::TRect* area) override;
   bool Warp(vcl::TPoint position) override;
@@ -45,6 +52,15 @@ class X11Session final : public DisplaySession {
   static int Filter(void* self, SDL_Event* event);
   // Takes the grab for the confinement asked for, if any; says once when the X server refuses.
   bool HoldPointer();
+  // The area the pointer is held in: the confinement, never onto another monitor.
+  vcl::TRect HeldArea() const;
+  // Whether a motion report shows the pointer outside a grab's confinement.
+  bool Escaped(const SDL_Event& motion) const;
+  // Takes the primary monitor as it now is.
+  void FollowMonitor();
+  // An X key event, before SDL's own key event for it: keeps its characters, or turns it into
+  // the key event SDL gives none of. Whether the core is to translate `e`.
+  bool SeeKey(SDL_Event& e, const union _XEvent& x);
 
   XMonitor monitor_;
   std::unique_ptr<SingleInstance> instance_;
@@ -54,12 +70,19 @@ class X11Session final : public DisplaySession {
   std::unique_ptr<PointerDevices> devices_;
   std::unique_ptr<XFullScreen> fullScreen_;
   std::unique_ptr<KeyboardFocus> focus_;
+  std::unique_ptr<XScreenChanges> screenChanges_;
+  _XDisplay* display_ = nullptr;  // SDL's connection
   bool filtering_ = false;
   bool wantsFullScreen_ = false;
   bool visible_ = false;
   bool hasConfinement_ = false;
   vcl::TRect confinement_{};
   bool refusalReported_ = false;
+  bool screenChanged_ = false;  // Screen() answers a new one, not yet told
+  bool screenMoved_ = false;    // a full-screen window is to take the state again where it goes
+  bool ownsText_ = false;       // SDL's text input is off
+  std::optional<std::string> keyText_;  // of the X key press SDL's key-down comes next for
+  std::bitset<256> unnamedHeld_;        // X keycodes of held keys SDL has no name for
 };
 
 }  // namespace sdlbackend

@@ -21,6 +21,8 @@ class XFullScreen {
   void BeforeMap(bool fullScreen);
   // Once it is mapped: asks the window manager to change the state.
   void Request(bool fullScreen);
+  // The monitor to be full screen on from the next request on.
+  void SetMonitor(int monitorIndex) { monitor_ = monitorIndex; }
   // Takes out the minimum and maximum size SDL pins a window it is not to resize to.
   void LeaveSizeFree();
 

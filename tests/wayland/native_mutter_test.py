@@ -1,0 +1,91 @@
+"""The real program as a native Wayland client of mutter 43 (GNOME's compositor) run headless,
+with input through mutter's remote-desktop interface: full screen on the first monitor of one
+and of two, the pointer locked (and so held and hidden), keys and Escape.
+
+mutter shows no screenshot without a screen-cast stream, and a native window has no X window to
+read back, so what is checked is the conversation itself (the program's WAYLAND_DEBUG trace):
+the size mutter configures the window to once it asked for the full-screen state, the pointer
+lock it grants, the relative motion that then reaches the program; and the sounds and the
+exit."""
+
+import re
+import time
+import unittest
+
+from compositor import Mutter, skip_unless_runnable
+from toy import KEY_SOUNDS, Toy
+from xsession import tool, wait_until
+
+LAYOUTS = [
+    ("one monitor", ((1920, 1080),)),
+    ("two monitors", ((1280, 720), (1024, 768))),
+]
+
+
+class NativeToy(Toy):
+    """The program on the session's Wayland display, tracing its protocol traffic."""
+
+    def __init__(self, session):
+        self.x = session
+        self.recording = session.path(f"audio-{len(session.processes)}.raw")
+        kelpo = session.copy_in(tool("KELPO"))
+        self.process = session.start([kelpo], {"SDL_AUDIODRIVER": "disk",
+                                               "SDL_DISKAUDIOFILE": self.recording,
+                                               "WAYLAND_DEBUG": "client"}, name="kelpo")
+
+    def trace(self):
+        return self.x.stderr_of(self.process)
+
+    def wait_trace(self, pattern, what, after=0):
+        """Waits until the trace has a line matching `pattern` past offset `after`; returns the
+        match."""
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the toy ended: {self.trace()[-2000:]}")
+            return re.compile(pattern, re.M).search(self.trace(), after)
+        return wait_until(found, 15, what)
+
+
+class NativeOnMutter(unittest.TestCase):
+    def test_full_screen_on_the_first_monitor_pointer_locked_keys_and_escape(self):
+        for name, monitors in LAYOUTS:
+            with self.subTest(layout=name), Mutter(monitors) as m:
+                toy = NativeToy(m)
+                width, height = monitors[0]
+                asked = toy.wait_trace(r"-> xdg_toplevel@\d+\.set_fullscreen\(", "the request")
+                # Two states (activated, full screen) at the monitor's size.
+                toy.wait_trace(rf"xdg_toplevel@\d+\.configure\({width}, {height}, array\[8\]\)",
+                               "full screen on the first monitor", asked.end())
+                self.assertEqual(m.x_windows_of(toy.process), [], "a native window, not X")
+                # mutter makes its virtual pointer on the first motion, which it then loses;
+                # the pointer enters the window, which is granted the lock, on a later one.
+                m.input.send("move 3000 2000")
+
+                def locked():
+                    m.input.send("move -1 -1")
+                    return re.search(r"zwp_locked_pointer_v1@\d+\.locked\(\)", toy.trace())
+                wait_until(locked, 15, "the pointer locked", interval=0.3)
+                moved = len(toy.trace())
+                m.input.send("move -20 -20")
+                toy.wait_trace(r"relative_motion\(\d+, \d+, -20\.0+, -20\.0+",
+                               "the locked pointer's motion", moved)
+                toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
+                m.input.send("key a")
+                toy.wait_recorded(toy.recorded_seconds() + 0.3, "the key's sound")
+
+                sent = time.monotonic()
+                m.input.send("key Escape")
+                code, _ = m.wait_exit(toy.process, 15)
+                ended = time.monotonic() - sent
+                self.assertEqual(code, 0, toy.trace()[-2000:])
+                self.assertGreaterEqual(ended, 1.5)
+                self.assertLess(ended, 4.0)
+                names = [n for _, n in toy.sounds()]
+                self.assertEqual(names[0], "IDR_WAVE_GATO", names)
+                self.assertIn(names[1], KEY_SOUNDS, names)
+                self.assertEqual(names[2:], ["IDR_WAVE_TCHA"], names)
+
+
+if __name__ == "__main__":
+    skip_unless_runnable(Mutter)
+    unittest.main()
