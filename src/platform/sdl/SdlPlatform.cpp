@@ -44,9 +44,6 @@ SdlPlatform::SdlPlatform() {
     throw std::runtime_error("needs a display: " + MissingDisplay());
   }
   session_ = ChooseSession();
-  // The sound device is opened and the sounds decoded on a thread of their own while the window
-  // comes up; the cat's voice first, so that it is ready by the first showing.
-  sound::DefaultSoundService();
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
