@@ -254,9 +254,10 @@ def sounds_from(toy, start, length):
 
 
 class Keys(unittest.TestCase):
-    def react_once(self, x, toy, keys, press=None):
+    def react_once(self, x, toy, keys, press=None, within=2.0):
         """Sends each key (xdotool arguments, or what `press` does with it) and checks that it
-        reacts once: one sound in the second after it. Returns the names of the sounds."""
+        reacts once: one sound in the `within` seconds after it. Returns the names of the
+        sounds."""
         played = []
         for key in keys:
             with self.subTest(key=key):
@@ -265,7 +266,7 @@ class Keys(unittest.TestCase):
                     press(key)
                 else:
                     x.xdotool(*key)
-                found = sounds_from(toy, sent, 1.2)
+                found = sounds_from(toy, sent, within)
                 self.assertEqual(len(found), 1, (key, found))
                 played.append(found[0][1])
         return played
@@ -284,8 +285,10 @@ class Keys(unittest.TestCase):
             played += self.react_once(x, toy, [["key", "a"], ["key", "1"], ["key", "e"],
                                                ["key", "space"], ["key", "x"]])
             self.assertTrue(all(n in KEY_SOUNDS for n in played), played)
-            # The first Escape is the toy's too: the farewell, and the end.
-            self.assertEqual(self.react_once(x, toy, [["key", "Escape"]]), ["IDR_WAVE_TCHA"])
+            # The first Escape is the toy's too: the farewell, and the end after 1.5 s, which is
+            # as long as the recording then goes on.
+            self.assertEqual(self.react_once(x, toy, [["key", "Escape"]], within=1.2),
+                             ["IDR_WAVE_TCHA"])
             code, _ = x.wait_exit(toy.process, 10)
             self.assertEqual(code, 0, x.stderr_of(toy.process))
 
