@@ -54,6 +54,8 @@ SdlPlatform::SdlPlatform() {
 }
 
 SdlPlatform::~SdlPlatform() {
+  // The sound service's thread ends first: SDL_Quit must not pull SDL's audio from under it (exit
+  // then hangs joining SDL's audio thread).
   sound::SetActiveSoundService(nullptr);
   sound_.reset();
   painter_.reset();
