@@ -9,6 +9,7 @@ sound. Prints one line:
 
   NAME whole SAMPLES          every sample of the asset, nothing more
   NAME cut SAMPLES/TOTAL      the asset's first SAMPLES samples
+  NAME gaps SAMPLES/TOTAL     the same, with stretches of silence Wine fed in between
 
 (Behind the null device the driver hands over samples faster than they play, so "whole" says
 what reached ALSA, not that nothing cut the sound short.)
@@ -80,6 +81,8 @@ def identify(stream, assets):
             n = min(len(got), len(samples)) // align
             total = len(samples) // align
             matches.append(f'{name} whole {n}' if n == total else f'{name} cut {n}/{total}')
+    if not matches:
+        matches = gapped_matches(got, assets, channels, rate, align, bits)
     if len(matches) == 1:
         return matches[0]
     if matches:
@@ -87,7 +90,46 @@ def identify(stream, assets):
     if tag == 1 and bits == 16:
         values = struct.unpack(f'<{len(got) // 2}h', got[:len(got) // 2 * 2])
         return f'decoded {rate} {bits} {len(values) // channels} {max(abs(v) for v in values)}'
-    return f'unknown format {tag} {channels}x{rate} Hz {bits} bits'
+    return f'unknown format {tag} {channels}x{rate} Hz {bits} bits' + closest(got, assets, align)
+
+
+def same_format_assets(assets, channels, rate, bits):
+    for path in sorted(glob.glob(os.path.join(assets, 'IDR_WAVE*.wav'))):
+        afmt, samples = asset_samples(path)
+        if afmt is not None and afmt[0] == 1 and afmt[1:3] == (channels, rate) and afmt[5] == bits:
+            yield os.path.basename(path)[:-4], samples
+
+
+def gapped_matches(got, assets, channels, rate, align, bits):
+    # When Wine's mixer finds the sound's buffers empty (its PlaySound thread late on a loaded
+    # machine), it feeds the device silence rather than let it run dry: the sound arrives whole,
+    # with stretches of silence inside it.
+    quiet = 0x80 if bits == 8 else 0
+    heard = bytes(b for b in got if b != quiet)
+    matches = []
+    for name, samples in same_format_assets(assets, channels, rate, bits):
+        own = bytes(b for b in samples if b != quiet)
+        if len(heard) >= MIN_SAMPLES * align and own.startswith(heard):
+            n = len(heard) * len(samples) // max(len(own), 1) // align
+            matches.append(f'{name} gaps {n}/{len(samples) // align}')
+    return matches
+
+
+def closest(got, assets, align):
+    # What a failure needs to be looked into: how far the nearest asset agrees.
+    best = None
+    for path in sorted(glob.glob(os.path.join(assets, 'IDR_WAVE*.wav'))):
+        afmt, samples = asset_samples(path)
+        if afmt is None:
+            continue
+        same = next((i for i, (a, b) in enumerate(zip(got, samples)) if a != b),
+                    min(len(got), len(samples)))
+        if best is None or same > best[1]:
+            best = (os.path.basename(path)[:-4], same, len(samples))
+    if best is None:
+        return ''
+    return (f' (stream {len(got) // align} samples; closest {best[0]}: first {best[1] // align}'
+            f' of {best[2] // align} samples agree)')
 
 
 if __name__ == '__main__':
