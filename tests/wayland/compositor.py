@@ -500,6 +500,23 @@ class Mutter(Session):
         self.mutter.wait()
 
 
+def check_way_back_from_the_corner(session):
+    """The pointer, held at (399, 299) by the grab, is held by the compositor too: moved back, it
+    leaves the corner with no dead zone. A pointer that has just appeared is locked by the
+    compositor a moment after the grab taken again on its first motion, and until then a move is
+    the compositor's own: nudge it back a pixel at a time until the lock takes it (a pointer never
+    locked stays in the corner and fails here), then move it 100 back in one go."""
+    def nudged_out():
+        session.input.send("move -1 -1")
+        return session.x_pointer() != (399, 299)
+    wait_until(nudged_out, 5, "the pointer held by the compositor too")
+    x, y = session.x_pointer()
+    session.input.send("move -100 -100")
+    # A nudge still on its way may land after the reading above: a pixel or two either way.
+    wait_until(lambda: all(abs(a - b) <= 2 for a, b in zip(session.x_pointer(), (x - 100, y - 100))),
+               5, "the pointer 100 back")
+
+
 def skip_unless_runnable(session_class):
     """Ends the test program with CTest's skip code (77) and one line saying why, when this
     machine lacks what a session of `session_class` needs."""

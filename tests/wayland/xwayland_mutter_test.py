@@ -7,7 +7,8 @@ as Xwayland's window manager, gave it."""
 import time
 import unittest
 
-from compositor import Mutter, ToyOnCompositor, skip_unless_runnable
+from compositor import (Mutter, ToyOnCompositor, check_way_back_from_the_corner,
+                        skip_unless_runnable)
 from pictures import CAT, place_of
 from toy import GRAB, KEY_SOUNDS, MAROON
 from xsession import wait_until
@@ -70,9 +71,7 @@ class XwaylandOnMutter(unittest.TestCase):
             m.start_input()
             m.input.send("move 5000 5000")
             wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held at the corner")
-            # Held by the compositor too: the way back starts at once, with no dead zone.
-            m.input.send("move -100 -100")
-            wait_until(lambda: m.x_pointer() == (299, 199), 5, "the pointer 100 back")
+            check_way_back_from_the_corner(m)
 
     def test_a_second_start_brings_the_first_forward_and_exits(self):
         with Mutter() as m:

@@ -5,7 +5,8 @@ second start, sway gone, two outputs and an output of scale 2."""
 import time
 import unittest
 
-from compositor import BACKGROUND, BAR_COLOUR, Sway, ToyOnCompositor, skip_unless_runnable
+from compositor import (BACKGROUND, BAR_COLOUR, Sway, ToyOnCompositor, check_way_back_from_the_corner,
+                        skip_unless_runnable)
 from pictures import CAT, DOG, place_of
 from toy import GRAB, KEY_SOUNDS, MAROON
 from xsession import wait_until
@@ -95,9 +96,7 @@ class XwaylandOnSway(unittest.TestCase):
             s.start_input()
             s.input.send("move 5000 5000")
             wait_until(lambda: s.x_pointer() == (399, 299), 5, "the pointer held at the corner")
-            # Held by the compositor too: the way back starts at once, with no dead zone.
-            s.input.send("move -100 -100")
-            wait_until(lambda: s.x_pointer() == (299, 199), 5, "the pointer 100 back")
+            check_way_back_from_the_corner(s)
 
     def test_the_animals_swap_on_the_buttons_with_their_voices_and_follow_the_pointer(self):
         with Sway() as s:
