@@ -21,7 +21,11 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
 
 status=0
-(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine) || status=$?
+# Left out: the native Wayland session's tests. At exit LeakSanitizer finds memory kept by what
+# SDL 2.26's Wayland driver loads (libdecor and its cairo plugin, fontconfig, libwayland-client, the
+# GL libraries the session unloads: stacks one frame deep inside them), and the compositor sessions
+# start the program in an environment of their own, without the options above.
+(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine -E wayland_native) || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== sanitizer report $(basename "$report")"
