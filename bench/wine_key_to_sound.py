@@ -135,7 +135,8 @@ def toy_run(kind, args, tools):
                     toy.wait()
                 subprocess.run(["wineserver", "-k"], env=env)
             recording.stop()
-            wanted = ("Sample Specification", "Buffer Latency", "Sink Latency", "media.name")
+            # pactl's lines for the stream's sample format ("Sample ..."), its latencies and name.
+            wanted = ("Sample ", "Buffer Latency", "Sink Latency", "media.name")
             stream = "; ".join(line.strip() for line in streams.splitlines()
                                if line.strip().startswith(wanted))
             return recording.onsets_after(keys), first - started, stream
