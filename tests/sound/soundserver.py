@@ -17,22 +17,17 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xsession import wait_until  # noqa: E402,F401  (also for this module's users)
 
 RATE = 48000
 SINK_FORMAT = ["format=s16le", f"rate={RATE}", "channels=1"]
 KINDS = ("pipewire", "pulseaudio")
 
 
-def wait_until(predicate, timeout, what, interval=0.02):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
 
 
 def _stop(process, timeout=10):
