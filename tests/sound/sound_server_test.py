@@ -85,8 +85,13 @@ class SoundServerTest(unittest.TestCase):
         self.assertEqual(cat["name"], "IDR_WAVE_GATO")
         # Faster than all but the shortest sounds last: most are cut off by the next.
         keys = soundrun.inject_keys(self.x, 8, 120, 250, 3)
-        wait_until(lambda: len(self.sounds("kelpo_a", keys[0])) >= len(keys), HEARD,
-                   "a sound for every key", interval=0.2)
+        try:
+            wait_until(lambda: len(self.sounds("kelpo_a", keys[0])) >= len(keys), HEARD,
+                       "a sound for every key", interval=0.2)
+        except AssertionError as missing:
+            sounds, latencies, _ = self.recorders["kelpo_a"].check(keys)
+            raise AssertionError(f"{missing}: keys at {keys}, latencies {latencies}, "
+                                 f"heard {sounds}") from None
         sounds, latencies, _ = self.recorders["kelpo_a"].check(keys)
         heard = [s for s in sounds if s["time"] >= keys[0]]
         self.assertEqual(len(heard), len(keys), heard)

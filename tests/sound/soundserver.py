@@ -83,6 +83,7 @@ class SoundServer:
         with self._log(name) as log:
             p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
                                  stdout=log, stderr=subprocess.STDOUT)
+        p.log_path = log.name
         self.daemons[name] = p
         return p
 
@@ -102,6 +103,10 @@ class SoundServer:
 
     def start(self):
         """Starts the server (again) and waits until it answers."""
+        # pipewire-pulse looks for its folder, then makes it, and gives up if it appeared in
+        # between: pactl, polling below while a loaded machine is slow to start the server, makes
+        # the same folder. Made here first, it is only looked for.
+        os.makedirs(os.path.join(self.runtime, "pulse"), mode=0o700, exist_ok=True)
         if self.kind == "pipewire":
             if "pipewire" not in self.daemons or self.daemons["pipewire"].poll() is not None:
                 self._spawn("pipewire", ["pipewire"])
@@ -115,8 +120,16 @@ class SoundServer:
                                        "--exit-idle-time=-1", "--log-target=stderr",
                                        "-L", "module-native-protocol-unix",
                                        "-L", "module-always-sink"])
-        wait_until(lambda: self.pactl("info", check=False) is not None, 20,
-                   f"{self.kind} to answer")
+        wait_until(lambda: self._answers(), 20, f"{self.kind} to answer")
+
+    def _answers(self):
+        for name, p in self.daemons.items():
+            if p.poll() is not None:
+                with open(p.log_path) as log:
+                    last = log.read().strip().splitlines()[-3:]
+                raise RuntimeError(f"{name} ended with {p.returncode}: " +
+                                   (" / ".join(last) or "it said nothing"))
+        return self.pactl("info", check=False) is not None
 
     @property
     def pulse_daemon(self):
