@@ -15,19 +15,8 @@ id=org.kelpodevs.kelpo
 prefix=$(mktemp -d "$build/kelpo-install.XXXXXX")
 trap 'rm -rf "$prefix" "$prefix.log"' EXIT
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
 rm -f "$prefix.log"
@@ -111,5 +100,4 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/kelpo" --fullscreen extra 2
 check "another argument starts the toy, which needs a display (exit 1)" \
   bash -c '[ "$1" -eq 1 ] && [[ $2 == *"needs a display"* ]]' _ $? "$out"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

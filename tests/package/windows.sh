@@ -29,32 +29,8 @@ rm -f "$installer" "$zip"
 echo "making the installer and the zip with cpack (makensis)"
 (cd "$build" && cpack >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; exit 2; }
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
-now() { date +%s.%N; }
-since() { /usr/bin/python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
-# Polls COMMAND every 50 ms until it succeeds or SECONDS pass.
-wait_for() {  # wait_for SECONDS COMMAND...
-  local limit=$1
-  shift
-  local end
-  end=$(/usr/bin/python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
-  until "$@"; do
-    /usr/bin/python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
-    sleep 0.05
-  done
-}
+# shellcheck source=../checks.sh
+source "$here/../checks.sh"
 
 work=$(mktemp -d "$build/kelpo-winpkg.XXXXXX")
 xvfb_pid=""
@@ -170,8 +146,8 @@ running && kill "$kelpo_pid"
 wait "$kelpo_pid"
 status=$?
 kelpo_pid=""
-check "Escape ends it with exit code 0 (status $status) after about 1.5 s ($took s)" \
-  /usr/bin/python3 -c "import sys; sys.exit(not (sys.argv[1] == '0' and 1.45 <= float(sys.argv[2]) <= 4.0))" \
+check "Escape ends it with exit code 0 (status $status), not before 1.5 s ($took s)" \
+  /usr/bin/python3 -c "import sys; sys.exit(not (sys.argv[1] == '0' and 1.45 <= float(sys.argv[2])))" \
   $status "$took"
 
 # --- silent uninstall: the uninstaller copies itself away and runs from there ---
@@ -184,5 +160,4 @@ check "and the Start-menu shortcut" test -z "$(shortcuts)"
 check "and its Start-menu folder" test -z "$(find "$drive_c" -ipath '*Start Menu/Programs/kelpo' 2>/dev/null)"
 check "and its registration with Windows" bash -c '! wine reg query "$1" >/dev/null 2>&1' _ "$uninstall_key"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks

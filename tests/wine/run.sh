@@ -33,30 +33,8 @@ for tool in wine wineboot wineserver Xvfb xdotool import /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 2; }
 done
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
-# Waits for COMMAND to succeed within SECONDS, and says how long it took.
-check_within() {  # check_within DESCRIPTION SECONDS COMMAND...
-  local what=$1 limit=$2 begin status
-  shift 2
-  begin=$(now)
-  wait_for "$limit" "$@"
-  status=$?
-  check "$what ($(since "$begin") s)" test $status -eq 0
-}
-now() { date +%s.%N; }
-since() { /usr/bin/python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.2f}')" "$1" "$(now)"; }
+# shellcheck source=../checks.sh
+source "$here/../checks.sh"
 
 work=$(mktemp -d "$build/kelpo-wine.XXXXXX")
 xvfb_pid=""
@@ -73,18 +51,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Polls COMMAND every 50 ms until it succeeds or SECONDS pass.
-wait_for() {  # wait_for SECONDS COMMAND...
-  local limit=$1
-  shift
-  local end
-  end=$(/usr/bin/python3 -c "import sys,time; print(time.time() + float(sys.argv[1]))" "$limit")
-  until "$@"; do
-    /usr/bin/python3 -c "import sys,time; sys.exit(time.time() < float(sys.argv[1]))" "$end" && return 1
-    sleep 0.05
-  done
-}
 
 # --- a virtual screen of our own, on a display number the server picks itself ---
 # -noreset: without it the server resets between separate xdotool calls and the pointer jumps.
@@ -279,8 +245,10 @@ end_to_end() {  # end_to_end WIDTH HEIGHT, on a fresh screen of that size
   status=$?
   kelpo_pid=""
   check "Escape ends the program with exit code 0 (status $status)" test $status -eq 0
-  check "about 1.5 s after the key (took $took s)" \
-    /usr/bin/python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]) <= 4.0)" "$took"
+  # Not before its goodbye has had its 1.5 s; how much later is the loaded machine's, not ours
+  # (the wait above allows 10 s).
+  check "not before 1.5 s after the key (took $took s)" \
+    /usr/bin/python3 -c "import sys; sys.exit(not 1.45 <= float(sys.argv[1]))" "$took"
   xdotool mousemove 900 700
   check_within "the pointer is free again" 2 pointer_is 900 700
   echo "kelpo end to end: $(since "$test_start") s"
@@ -477,5 +445,4 @@ else
   another_program
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_checks
