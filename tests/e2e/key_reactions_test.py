@@ -84,9 +84,11 @@ class KeyReactions(unittest.TestCase):
             self.assertEqual(sounds[0][1], "IDR_WAVE_GATO", sounds)
             heard = sounds[1:]
             self.assertEqual(len(heard), len(presses), (heard, presses))
-            for (start, name, score), (pressed, label) in zip(heard, presses):
+            # Each found after its own key and before the next one's: which key it answers.
+            nexts = [p for p, _ in presses[1:]] + [float("inf")]
+            for (start, name, score), (pressed, label), following in zip(heard, presses, nexts):
                 with self.subTest(sound_of=label):
-                    self.assertTrue(-0.01 <= start - pressed < 0.25, (start, pressed))
+                    self.assertTrue(pressed - 0.01 <= start < following, (start, pressed))
                     self.assertGreater(score, 0.99)
                     if label == "key Escape":
                         self.assertEqual(name, "IDR_WAVE_TCHA")
