@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,11 +11,16 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "media/Resources.h"
+#include "media/SoundDecoder.h"
+#include "media/WaveFile.h"
 #include "platform/sdl/SdlSoundService.h"
+#include "platform/sdl/SoundConversion.h"
 
 namespace {
 
@@ -50,6 +56,28 @@ double LastSound(const std::vector<std::int16_t>& samples) {
   return -1;
 }
 
+// A program sound as the device plays it.
+std::vector<std::int16_t> DeviceSamples(const char* name) {
+  const auto file = media::LookupResource(name, media::ResourceType::Wave);
+  if (!file) throw std::runtime_error(std::string(name) + " is not in the program");
+  const auto bytes =
+      sdlbackend::ConvertSound(media::DecodeWave(media::ReadWave(*file)), AUDIO_S16SYS, 1, kRate);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Where `part` stands in `samples`, from its first loud sample on (what is quiet before that
+// cannot tell where it starts); samples.size() when it is not there whole.
+std::size_t Find(const std::vector<std::int16_t>& samples, const std::vector<std::int16_t>& part) {
+  std::size_t lead = 0;
+  while (lead < part.size() && std::abs(part[lead]) <= 64) ++lead;
+  for (std::size_t at = lead; at + part.size() - lead <= samples.size(); ++at) {
+    if (std::equal(part.begin() + lead, part.end(), samples.begin() + at)) return at - lead;
+  }
+  return samples.size();
+}
+
 TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
   const std::string path = RecordingPath("cut_off");
   const auto samples = Record(path, [](sound::SoundService& s) {
@@ -62,13 +90,19 @@ TEST(SdlSoundServiceTest, ANewSoundCutsOffTheOneStillPlaying) {
     s.Play("IDR_WAVE6");  // 0.056 s long
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
   });
-  const double seconds = static_cast<double>(samples.size()) / kRate;
-  ASSERT_GT(seconds, 1.0);
-  const double last = LastSound(samples);
-  ASSERT_GT(last, 0) << "nothing was played";
-  // Uncut, the first sound would sound on to the end of the recording; cut off, the short one
-  // ends well before it.
-  EXPECT_LT(last, seconds - 0.4) << "recording of " << seconds << " s";
+  const auto first = DeviceSamples("IDR_WAVE1");
+  const auto second = DeviceSamples("IDR_WAVE6");
+  // The short sound plays whole, and nothing after it: the long one does not come back.
+  const std::size_t at = Find(samples, second);
+  ASSERT_LT(at, samples.size()) << "the second sound is not in the recording whole";
+  EXPECT_LT(LastSound(samples), static_cast<double>(at + second.size()) / kRate);
+  // Before it, the long one from its start, cut off where the short one begins.
+  const std::vector<std::int16_t> opening(first.begin(), first.begin() + kRate / 10);
+  const std::size_t started = Find(samples, opening);
+  ASSERT_LT(started, at) << "the first sound did not start before the second";
+  EXPECT_LT(at - started, first.size()) << "the first sound played to its end";
+  EXPECT_TRUE(std::equal(samples.begin() + started, samples.begin() + at, first.begin()))
+      << "the first sound was not played as it is up to the cut";
 }
 
 TEST(SdlSoundServiceTest, ASoundPlaysOnWhileTheCallerSleeps) {
