@@ -4,6 +4,7 @@
 # Windows build under Wine has nothing to instrument and is left out). Any report fails the run:
 # every sanitizer stops the process at its first finding and writes the report into a folder that
 # has to stay empty, so a report from a program whose exit code no test looks at counts as well.
+# Arguments go to ctest (-R wayland_: only those tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-sanitizers"
@@ -15,17 +16,19 @@ cmake --build "$build" -j"$(nproc)"
 
 reports=$(mktemp -d "$build/sanitizer-reports.XXXXXX")
 trap 'rm -rf "$reports"' EXIT
+# The compositor tests run the program as an unprivileged uid: it writes its reports here too.
+chmod 1777 "$reports"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
-# Leaks made and kept inside system libraries alone; see the file for each one.
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
+# Leaks made and kept inside system libraries alone; see the file for each one. Stacks are
+# unwound from the unwind tables, not the frame pointers that system libraries lack: a leak inside
+# a library that SDL loads and unloads again (EGL and Mesa, libdecor's plugin) then still shows
+# the SDL frames it came through, where the suppressions find it; a fast stack is one frame deep,
+# inside a module that is gone by the exit.
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0:fast_unwind_on_malloc=0"
 
 status=0
-# Left out: the native Wayland session's tests. At exit LeakSanitizer finds memory kept by what
-# SDL 2.26's Wayland driver loads (libdecor and its cairo plugin, fontconfig, libwayland-client, the
-# GL libraries the session unloads: stacks one frame deep inside them), and the compositor sessions
-# start the program in an environment of their own, without the options above.
-(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine -E wayland_native) || status=$?
+(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine "$@") || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== sanitizer report $(basename "$report")"

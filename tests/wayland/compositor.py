@@ -31,6 +31,10 @@ from xsession import IMPORT, Screenshot, tool, wait_until  # noqa: E402
 
 UID = 65534  # nobody
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, where python3-dbus is
+# Handed on into the sessions, whose programs start with an environment of their own: how a build
+# under the sanitizers reports (scripts/test-sanitizers.sh). Programs not built with them ignore
+# these.
+SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 _NAMESPACE_SETUP = r"""
 set -e
@@ -96,6 +100,7 @@ class Session:
             "XDG_RUNTIME_DIR": self.runtime,
             "LANG": "C.UTF-8",
         }
+        self.env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
         self.holder = subprocess.Popen(
             ["unshare", "--mount", "--net", "--propagation", "private", "sh", "-c",
              _NAMESPACE_SETUP, "sh", self.workdir],
@@ -103,6 +108,26 @@ class Session:
         if self.holder.stdout.readline().strip() != "ready":
             raise RuntimeError("cannot make the session's namespaces: " +
                                self.holder.stderr.read().strip())
+        self._check_sanitizer_files()
+
+    def _check_sanitizer_files(self):
+        """A sanitizer that cannot write into log_path's folder loses its report (it says so only
+        on the program's stderr, which a test may not read); one that cannot read its suppressions
+        ends the program at its start. Both are told here, before a test passes for want of a
+        report or fails for a reason that is not its own."""
+        for variable in SANITIZER_VARIABLES:
+            for option in self.env.get(variable, "").split(":"):
+                name, _, value = option.partition("=")
+                if name == "log_path":
+                    path, test, what = os.path.dirname(value) or ".", "-w", "write into"
+                elif name == "suppressions":
+                    path, test, what = value, "-r", "read"
+                else:
+                    continue
+                if subprocess.run(self.command(["test", test, path])).returncode != 0:
+                    self.close()
+                    raise RuntimeError(f"{variable}: the session's programs (uid {UID}) cannot "
+                                       f"{what} {path}")
 
     def __enter__(self):
         return self
