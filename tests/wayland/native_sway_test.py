@@ -13,11 +13,19 @@ from xsession import wait_until
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
 
 
-def shown(session, picture, what, background=MAROON, output=None):
-    """Waits until `picture` on `background` is all there is on the output and returns its
-    corner."""
-    return wait_until(lambda: place_of(session.screenshot(output), picture, background), 10,
-                      what)
+def shown(session, picture, corner, what, background=MAROON, output=None):
+    """Waits until `picture` on `background` is all there is on the output, with its corner at
+    `corner`: the input client's answer comes before the toy has taken the motion, so the picture
+    may still be where it was. Fails saying where it was last seen."""
+    seen = []
+
+    def there():
+        seen.append(place_of(session.screenshot(output), picture, background))
+        return seen[-1] == corner
+    try:
+        wait_until(there, 10, what)
+    except AssertionError as e:
+        raise AssertionError(f"{e}: last seen at {seen[-1]}, not {corner}") from None
 
 
 def new_colour(session, old, picture=CAT):
@@ -55,22 +63,21 @@ class NativeOnSway(unittest.TestCase):
             self.assertEqual(s.window_of(toy.process)["fullscreen_mode"], 1)
             self.assertEqual(place_of(shot, CAT, MAROON), HELD)
             s.input.send("move -10 -10")
-            self.assertEqual(shown(s, CAT, "the cat moved with the pointer"),
-                             (HELD[0] - 10, HELD[1] - 10))
+            shown(s, CAT, (HELD[0] - 10, HELD[1] - 10), "the cat moved with the pointer")
 
             # Hidden and held: the compositor draws no arrow however far the pointer is sent,
             # and moved far right and down, the cat stops with its grab point at (399, 299).
             self.assertFalse(s.pointer_moves_freely())
             s.input.send("move 3000 2000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner"), HELD)
+            shown(s, CAT, HELD, "the cat at the corner")
             # Sent far left and up, off the cat, the pointer stops at (0, 0): from there it is
             # back on the cat's grab point by the way it went, and takes the cat along again.
             s.input.send("move -5000 -5000")
             s.input.send("move 399 299")
             s.input.send("move -10 -10")
-            self.assertEqual(shown(s, CAT, "the cat moved again"), (HELD[0] - 10, HELD[1] - 10))
+            shown(s, CAT, (HELD[0] - 10, HELD[1] - 10), "the cat moved again")
             s.input.send("move 3000 2000")
-            self.assertEqual(shown(s, CAT, "the cat back at the corner"), HELD)
+            shown(s, CAT, HELD, "the cat back at the corner")
 
             # Each key paints the whole output a new colour; Tab does nothing at all.
             s.input.send("key a")
@@ -98,20 +105,19 @@ class NativeOnSway(unittest.TestCase):
             toy = native_toy(s)
             toy.wait_first_showing()
             s.input.send("move 3000 2000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner"), HELD)
+            shown(s, CAT, HELD, "the cat at the corner")
             toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
             clicks = []
             for button, picture, name in [(273, DOG, "the dog"), (272, CAT, "the cat again")]:
                 clicks.append(toy.recorded_seconds())
                 s.input.send(f"click {button}")
-                self.assertEqual(shown(s, picture, name), HELD)
+                shown(s, picture, HELD, name)
                 toy.wait_recorded(clicks[-1] + 0.3, "the voice")
             x, y = 399, 299
             for dx, dy in [(-60, -40), (-90, -90), (40, 30)]:
                 s.input.send(f"move {dx} {dy}")
                 x, y = x + dx, y + dy
-                self.assertEqual(shown(s, CAT, f"the cat at {x - GRAB}, {y - GRAB}"),
-                                 (x - GRAB, y - GRAB))
+                shown(s, CAT, (x - GRAB, y - GRAB), f"the cat at {x - GRAB}, {y - GRAB}")
             s.input.send("key Escape")
             code, _ = s.wait_exit(toy.process, 15)
             self.assertEqual(code, 0, s.stderr_of(toy.process))
@@ -179,7 +185,7 @@ class NativeOnSway(unittest.TestCase):
             s.wait_panel()
             toy = native_toy(s)
             s.input.send("move 5000 5000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner", output="HEADLESS-1"), HELD)
+            shown(s, CAT, HELD, "the cat at the corner", output="HEADLESS-1")
             other = s.screenshot("HEADLESS-2")
             self.assertEqual(other.count(MAROON), 0)
             self.assertGreater(other.count(BAR_COLOUR), 0)
@@ -196,9 +202,9 @@ class NativeOnSway(unittest.TestCase):
             # The screen is the output's 1920 x 1080 pixels: the cat keeps its own size, and the
             # pointer's corner is 400 x 300 of them.
             s.input.send("move 5000 5000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner, at its own size"), HELD)
+            shown(s, CAT, HELD, "the cat at the corner, at its own size")
             s.input.send("move -50 -30")
-            self.assertEqual(shown(s, CAT, "the cat moved"), (HELD[0] - 100, HELD[1] - 60))
+            shown(s, CAT, (HELD[0] - 100, HELD[1] - 60), "the cat moved")
             s.input.send("key Escape")
             self.assertEqual(s.wait_exit(toy.process, 15)[0], 0)
 
