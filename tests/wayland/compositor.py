@@ -254,9 +254,13 @@ class Session:
     def x_window_image(self, window):
         """What the X window holds (its own pixels, not what the compositor shows)."""
         x, y, width, height = self.x_geometry(window)
-        rgba = subprocess.run(self.command([IMPORT, "-window", str(window), "-depth", "8",
-                                            "rgba:-"], self.x_env()),
-                              check=True, capture_output=True).stdout
+        done = subprocess.run(self.command([IMPORT, "-window", str(window), "-depth", "8",
+                                            "rgba:-"], self.x_env()), capture_output=True)
+        if done.returncode != 0:
+            raise WindowImageError(f"import -window {window}: " +
+                                   (done.stderr.decode(errors="replace").strip() or
+                                    f"exit code {done.returncode}"))
+        rgba = done.stdout
         if len(rgba) != 4 * width * height:
             raise AssertionError(f"window image has {len(rgba)} bytes for {width}x{height}")
         return Screenshot(width, height, rgba)
@@ -273,6 +277,10 @@ class Session:
         values = dict(line.split("=", 1) for line in
                       self.x_run("xdotool", "getmouselocation", "--shell").split())
         return int(values["X"]), int(values["Y"])
+
+
+class WindowImageError(RuntimeError):
+    """The X window's pixels could not be read (import failed)."""
 
 
 class InputClient:
@@ -593,7 +601,10 @@ class ToyOnCompositor(Toy):
         """Waits until the window colour is everywhere but one animal-sized spot, and returns
         that screenshot."""
         def shown():
-            shot = self.screenshot()
+            try:
+                shot = self.screenshot()
+            except WindowImageError:
+                return None  # not viewable yet: mapped a moment after it is made
             box = shot.box_other_than(MAROON)
             if box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height:
                 return shot

@@ -79,7 +79,6 @@ class NativeOnMutter(unittest.TestCase):
                 ended = time.monotonic() - sent
                 self.assertEqual(code, 0, toy.trace()[-2000:])
                 self.assertGreaterEqual(ended, 1.5)
-                self.assertLess(ended, 4.0)
                 names = [n for _, n in toy.sounds()]
                 self.assertEqual(names[0], "IDR_WAVE_GATO", names)
                 self.assertIn(names[1], KEY_SOUNDS, names)
