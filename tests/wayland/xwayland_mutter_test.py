@@ -38,8 +38,11 @@ class XwaylandOnMutter(unittest.TestCase):
                 check_way_back_from_the_corner(m)
                 m.input.send("move 5000 5000")
                 wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held")
-                m.input.send("move -5000 -5000")
-                wait_until(lambda: m.x_pointer() == (0, 0), 5, "the pointer at the top left")
+                # That first motion made mutter's virtual pointer, and the grab taken again for it
+                # is a new compositor lock: a move sent at once may come before the lock and be
+                # lost (see check_way_back_from_the_corner). Sent again until it lands.
+                wait_until(lambda: m.input.send("move -5000 -5000") or m.x_pointer() == (0, 0), 5,
+                           "the pointer at the top left")
                 m.input.send("move 5000 5000")
                 wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held again")
                 self.assertEqual(wait_until(lambda: place_of(toy.screenshot(), CAT, MAROON), 10,
