@@ -4,7 +4,7 @@ on the right button, the cat again on the left, and the shown animal riding on t
 import unittest
 
 from pictures import CAT, DOG, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON, Toy
+from toy import GRAB, KEY_SOUNDS, MAROON, Toy, shown
 from xsession import XSession, wait_until
 
 
@@ -14,16 +14,13 @@ class Animals(unittest.TestCase):
             toy = Toy(x)
             toy.wait_first_showing()
 
-            def shown(picture, what):
-                return wait_until(lambda: place_of(x.screenshot(), picture, MAROON), 5, what)
-
             # The cat takes the dog's centred corner (392, 233); the pointer, sent to its grab
             # point (492, 333), is held at the confinement's corner, and the first move it
             # reports brings the grab point under it.
             pointer = x.pointer()
             self.assertEqual(pointer, (399, 299))
             corner = (pointer[0] - GRAB, pointer[1] - GRAB)
-            self.assertEqual(shown(CAT, "the cat under the pointer"), corner)
+            shown(x, CAT, "the cat under the pointer", at=corner)
             shot = x.screenshot()
             shot.save_png(f"{x.workdir}/cat.png")
             self.assertEqual(shot.count(CAT.transparent), 0)
@@ -34,7 +31,7 @@ class Animals(unittest.TestCase):
                 with self.subTest(button=button):
                     clicks.append(toy.recorded_seconds())
                     x.xdotool("click", button)
-                    self.assertEqual(shown(picture, name), corner)
+                    shown(x, picture, name, at=corner)
                     shot = x.screenshot()
                     shot.save_png(f"{x.workdir}/button-{button}.png")
                     self.assertEqual(shot.count(picture.transparent), 0)
@@ -46,8 +43,8 @@ class Animals(unittest.TestCase):
                 with self.subTest(move=(dx, dy)):
                     x.xdotool("mousemove_relative", "--", dx, dy)
                     px, py = x.pointer()
-                    self.assertEqual(shown(CAT, f"the cat at {px - GRAB}, {py - GRAB}"),
-                                     (px - GRAB, py - GRAB))
+                    shown(x, CAT, f"the cat at {px - GRAB}, {py - GRAB}",
+                          at=(px - GRAB, py - GRAB))
             left_behind = (px - GRAB, py - GRAB)
             x.xdotool("mousemove_relative", "--", -GRAB - 50, 0)
             x.xdotool("mousemove_relative", "--", 0, -30)

@@ -6,8 +6,8 @@ import os
 import subprocess
 import unittest
 
-from pictures import CAT, DOG, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON, RATE, Toy
+from pictures import CAT, DOG
+from toy import GRAB, KEY_SOUNDS, MAROON, RATE, Toy, shown
 from xsession import LineReader, XSession, tool, wait_until
 
 NO_WM = ("no window manager", [])
@@ -19,15 +19,6 @@ DESKTOPS = [NO_WM, OPENBOX, ICEWM]
 def desktop(x, programs):
     if programs:
         x.start_desktop(programs)
-
-
-def shown(x, picture, what, area=None, background=MAROON):
-    """Waits until `picture` is all there is on `background` (in `area`, left, top, width,
-    height, if given) and returns its corner, relative to the area."""
-    def look():
-        shot = x.screenshot()
-        return place_of(shot.crop(*area) if area else shot, picture, background)
-    return wait_until(look, 10, what)
 
 
 def repainted(x, before, what):
@@ -87,7 +78,7 @@ class Monitors(unittest.TestCase):
     def assert_plays_on(self, x, toy, area, what):
         """The window colour and the cat cover `area` (left, top, width, height); the pointer is
         held in its corner, carries the cat, and a right press there brings the dog."""
-        corner = shown(x, CAT, f"the cat alone on {what}", area)
+        corner = shown(x, CAT, f"the cat alone on {what}", area=area)
         shot = x.screenshot()
         shot.save_png(f"{x.workdir}/{what.replace(' ', '-')}.png")
         self.assertTrue(corner[0] < 400 and corner[1] < 300, corner)
@@ -98,10 +89,10 @@ class Monitors(unittest.TestCase):
         x.xdotool("mousemove", left + target[0] + 5, top + target[1] + 5)
         x.xdotool("mousemove", left + target[0], top + target[1])
         carried = (target[0] - GRAB, target[1] - GRAB)
-        self.assertEqual(shown(x, CAT, "the cat carried", area), carried)
+        shown(x, CAT, "the cat carried", at=carried, area=area)
         clicked = toy.recorded_seconds()
         x.xdotool("click", 3)
-        self.assertEqual(shown(x, DOG, "the dog", area), carried)
+        shown(x, DOG, "the dog", at=carried, area=area)
         toy.wait_recorded(clicked + 0.5, "the dog's bark")
         self.assertEqual(toy.sounds()[-1][1], "IDR_WAVE_CAO")
 
@@ -111,7 +102,7 @@ class Monitors(unittest.TestCase):
                 x.set_monitors([("left", 0, 1024, 768, False), ("right", 1024, 1024, 768, True)])
                 desktop(x, programs)
                 toy = Toy(x)
-                shown(x, CAT, "the cat on the right monitor", (1024, 0, 1024, 768))
+                shown(x, CAT, "the cat on the right monitor", area=(1024, 0, 1024, 768))
                 # The right-hand monitor goes, and the screen shrinks to the left one.
                 x.remove_monitors("right", "left")
                 x.set_resolution(1024, 768)
@@ -132,7 +123,7 @@ class Monitors(unittest.TestCase):
                 x.set_monitors([("left", 0, 1024, 768, True), ("right", 1024, 1024, 768, False)])
                 desktop(x, programs)
                 toy = Toy(x)
-                shown(x, CAT, "the cat on the left monitor", (0, 0, 1024, 768))
+                shown(x, CAT, "the cat on the left monitor", area=(0, 0, 1024, 768))
                 x.remove_monitors("right")
                 x.run("xrandr", "--setmonitor", "*right", "1024/270x768/203+1024+0", "none")
                 self.assert_plays_on(x, toy, (1024, 0, 1024, 768), "the right monitor")

@@ -13,6 +13,7 @@ ASSETS = os.environ.get("KELPO_ASSETS", os.path.join(os.path.dirname(__file__), 
 
 class Picture:
     def __init__(self, name):
+        self.name = name
         with open(os.path.join(ASSETS, name), "rb") as f:
             data = f.read()
         if data[:2] != b"BM":

@@ -4,18 +4,8 @@ monitors side by side, and window managers with their panels."""
 import unittest
 
 from pictures import CAT, DOG, place_of
-from toy import CONFINEMENT, GRAB, MAROON, Toy, inside_confinement
+from toy import CONFINEMENT, GRAB, MAROON, Toy, inside_confinement, shown
 from xsession import XSession, wait_until
-
-
-def shown(x, picture, what, area=None):
-    """Waits until `picture` is all there is on the window colour and returns its corner; with
-    `area` (left, top, width, height) only that part of the screen is looked at, and the corner
-    is relative to it."""
-    def look():
-        shot = x.screenshot()
-        return place_of(shot.crop(*area) if area else shot, picture, MAROON)
-    return wait_until(look, 5, what)
 
 
 class Screens(unittest.TestCase):
@@ -28,18 +18,18 @@ class Screens(unittest.TestCase):
                 toy = Toy(x)
                 toy.wait_first_showing()
                 self.assertEqual(x.pointer(), (CONFINEMENT[2] - 1, CONFINEMENT[3] - 1))
-                self.assertEqual(shown(x, CAT, "the cat"), (399 - GRAB, 299 - GRAB))
+                shown(x, CAT, "the cat", at=(399 - GRAB, 299 - GRAB))
                 toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
 
                 for dx, dy in [(-20, -10), (-5, -30), (15, 25)]:
                     x.xdotool("mousemove_relative", "--", dx, dy)
                     px, py = x.pointer()
-                    self.assertEqual(shown(x, CAT, f"the cat at {px - GRAB}, {py - GRAB}"),
-                                     (px - GRAB, py - GRAB))
+                    shown(x, CAT, f"the cat at {px - GRAB}, {py - GRAB}",
+                          at=(px - GRAB, py - GRAB))
                 corner = (px - GRAB, py - GRAB)
                 clicked = toy.recorded_seconds()
                 x.xdotool("click", 3)
-                self.assertEqual(shown(x, DOG, "the dog"), corner)
+                shown(x, DOG, "the dog", at=corner)
                 toy.wait_recorded(clicked + 0.5, "the dog's bark")
                 sounds = toy.sounds()
                 self.assertEqual([n for _, n in sounds], ["IDR_WAVE_GATO", "IDR_WAVE_CAO"],
@@ -52,8 +42,8 @@ class Screens(unittest.TestCase):
             toy = Toy(x)
             right = (1024, 0, 1024, 768)
             # The right monitor alone is the screen: the cat where a 1024 x 768 screen has it.
-            self.assertEqual(shown(x, CAT, "the cat on the right monitor", right),
-                             (399 - GRAB, 299 - GRAB))
+            shown(x, CAT, "the cat on the right monitor", at=(399 - GRAB, 299 - GRAB),
+                  area=right)
             shot = x.screenshot()
             shot.save_png(f"{x.workdir}/monitors.png")
             self.assertEqual(shot.crop(0, 0, 1024, 768).count(MAROON), 0)
@@ -63,8 +53,8 @@ class Screens(unittest.TestCase):
                 x.xdotool("mousemove", *target)
                 self.assertEqual(x.pointer(), held, target)
             # The last move lands on the cat and carries it.
-            self.assertEqual(shown(x, CAT, "the cat under the pointer", right),
-                             (1350 - 1024 - GRAB, 299 - GRAB))
+            shown(x, CAT, "the cat under the pointer", at=(1350 - 1024 - GRAB, 299 - GRAB),
+                  area=right)
             x.xdotool("key", "Escape")
             code, _ = x.wait_exit(toy.process, 10)
             self.assertEqual(code, 0, x.stderr_of(toy.process))
@@ -77,8 +67,7 @@ class Screens(unittest.TestCase):
                 toy = Toy(x)
                 # The whole screen is the window's colour but for the cat: no panel shows.
                 toy.wait_first_showing()
-                self.assertEqual(shown(x, CAT, "the cat under the pointer"),
-                                 (399 - GRAB, 299 - GRAB))
+                shown(x, CAT, "the cat under the pointer", at=(399 - GRAB, 299 - GRAB))
                 x.screenshot().save_png(f"{x.workdir}/covered.png")
                 for move in (["mousemove", 900, 700], ["mousemove", 10, 765]):
                     x.xdotool(*move)

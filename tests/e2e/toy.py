@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from pictures import CAT
+from pictures import CAT, place_of
 from xsession import tool, wait_until
 
 MAROON = (128, 0, 0)
@@ -19,6 +19,24 @@ KEY_SOUNDS = {f"IDR_WAVE{n}" for n in range(1, 15)}
 def inside_confinement(point):
     left, top, right, bottom = CONFINEMENT
     return left <= point[0] < right and top <= point[1] < bottom
+
+
+def shown(x, picture, what, at=None, area=None, background=MAROON, output=None, timeout=10):
+    """Waits until `picture` is all there is on `background` (in `area`, left, top, width,
+    height, if given), and with `at` until its corner, relative to the area, is there: a move or
+    a click the program has not handled yet still shows the picture where it was. Returns the
+    corner. `x` is an X session, or a compositor session with `output` the one to look at."""
+    seen = []
+
+    def look():
+        shot = x.screenshot(output) if output else x.screenshot()
+        seen[:] = [place_of(shot.crop(*area) if area else shot, picture, background)]
+        return seen[0] if at is None or seen[0] == tuple(at) else None
+    try:
+        return wait_until(look, timeout, what)
+    except AssertionError as late:
+        raise AssertionError(f"{late}: {picture.name} last seen at {seen[0] if seen else None}"
+                             + (f", not {tuple(at)}" if at is not None else "")) from None
 
 
 class Toy:

@@ -8,17 +8,10 @@ import unittest
 from compositor import (BACKGROUND, BAR_COLOUR, Sway, ToyOnCompositor, check_way_back_from_the_corner,
                         skip_unless_runnable)
 from pictures import CAT, DOG, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON
+from toy import GRAB, KEY_SOUNDS, MAROON, shown
 from xsession import wait_until
 
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
-
-
-def shown(session, picture, what, background=MAROON, output=None):
-    """Waits until `picture` on `background` is all there is on the output and returns its
-    corner."""
-    return wait_until(lambda: place_of(session.screenshot(output), picture, background), 10,
-                      what)
 
 
 def new_colour(session, old, picture=CAT):
@@ -48,7 +41,7 @@ class XwaylandOnSway(unittest.TestCase):
             # Moved far right and down, the pointer stops at the corner of its 400 x 300 and the
             # cat follows it there.
             s.input.send("move 3000 2000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner"), HELD)
+            shown(s, CAT, "the cat at the corner", at=HELD)
             self.assertEqual(s.x_pointer(), (399, 299))
             for move in ("move -5000 0", "move 0 -5000", "move 600 900"):
                 s.input.send(move)
@@ -84,10 +77,10 @@ class XwaylandOnSway(unittest.TestCase):
             s.move_pointer_to(100, 100)
             toy = ToyOnCompositor(s, xwayland=True)
             toy.wait_first_showing()
-            self.assertEqual(shown(s, CAT, "the cat at the corner, untouched"), HELD)
+            shown(s, CAT, "the cat at the corner, untouched", at=HELD)
             wait_until(lambda: s.x_pointer() == (399, 299), 5, "the pointer on the grab point")
             s.input.send("move -10 -10")  # the cat is under the pointer: it follows at once
-            self.assertEqual(shown(s, CAT, "the cat following"), (HELD[0] - 10, HELD[1] - 10))
+            shown(s, CAT, "the cat following", at=(HELD[0] - 10, HELD[1] - 10))
 
     def test_a_pointer_that_appears_after_the_start_is_held(self):
         with Sway(pointer=False) as s:
@@ -103,21 +96,21 @@ class XwaylandOnSway(unittest.TestCase):
             toy = ToyOnCompositor(s, xwayland=True)
             toy.wait_first_showing()
             s.input.send("move 3000 2000")
-            self.assertEqual(shown(s, CAT, "the cat at the corner"), HELD)
+            shown(s, CAT, "the cat at the corner", at=HELD)
             toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
             clicks = []
             for button, picture, name in [(273, DOG, "the dog"), (272, CAT, "the cat again")]:
                 clicks.append(toy.recorded_seconds())
                 s.input.send(f"click {button}")
-                self.assertEqual(shown(s, picture, name), HELD)
+                shown(s, picture, name, at=HELD)
                 toy.wait_recorded(clicks[-1] + 0.3, "the voice")
             px, py = 399, 299
             for dx, dy in [(-60, -40), (-90, -90), (40, 30)]:
                 s.input.send(f"move {dx} {dy}")
                 px, py = px + dx, py + dy
                 wait_until(lambda: s.x_pointer() == (px, py), 5, f"the pointer at {px}, {py}")
-                self.assertEqual(shown(s, CAT, f"the cat at {px - GRAB}, {py - GRAB}"),
-                                 (px - GRAB, py - GRAB))
+                shown(s, CAT, f"the cat at {px - GRAB}, {py - GRAB}",
+                      at=(px - GRAB, py - GRAB))
             s.input.send("key Escape")
             code, _ = s.wait_exit(toy.process, 15)
             self.assertEqual(code, 0, s.stderr_of(toy.process))
