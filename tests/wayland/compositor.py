@@ -581,8 +581,12 @@ class ToyOnCompositor(Toy):
             env.update(session.x_env(), SDL_VIDEODRIVER="x11")
         env.update(extra_env or {})
         self.process = session.start([session.kelpo], env, name="kelpo")
-        self.window = wait_until(lambda: session.window_of(self.process) or self._ended(), 15,
-                                 "the play window")
+        try:
+            self.window = wait_until(lambda: session.window_of(self.process) or self._ended(),
+                                     15, "the play window")
+        except AssertionError as late:
+            raise AssertionError(f"{late}; the toy said: " +
+                                 (session.stderr_of(self.process).strip()[-2000:] or "nothing"))
         if self._ended():
             raise AssertionError("the toy ended at the start: " +
                                  session.stderr_of(self.process))
