@@ -7,6 +7,7 @@ removed and another added, the default switched, with the toy reacting and heard
     sound_server_test.py pipewire|pulseaudio [unittest arguments]
 """
 
+import array
 import os
 import sys
 import time
@@ -55,7 +56,17 @@ class SoundServerTest(unittest.TestCase):
 
     def wait_heard(self, sink, after, what):
         """Waits until a sound that started after `after` is heard on `sink` and returns it."""
-        return wait_until(lambda: self.sounds(sink, after), HEARD, what, interval=0.1)[0]
+        try:
+            return wait_until(lambda: self.sounds(sink, after), HEARD, what, interval=0.1)[0]
+        except AssertionError as missing:
+            recorder = self.recorders[sink]
+            sounds, _, summary = recorder.check()
+            samples = array.array("h", open(recorder.raw, "rb").read())
+            loud = sum(1 for v in samples if abs(v) > 64)
+            raise AssertionError(
+                f"{missing}: {len(samples) / 48000:.2f} s recorded, {loud} samples not silent, "
+                f"{summary}, sounds {sounds}; the toy said: "
+                + (self.x.stderr_of(self.toy).strip() or "nothing")) from None
 
     def press_until_heard(self, sink, what):
         """Presses one key after another, a second apart, until one is heard on `sink` (a
