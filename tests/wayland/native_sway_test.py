@@ -72,9 +72,9 @@ class NativeOnSway(unittest.TestCase):
             shown(s, CAT, HELD, "the cat at the corner")
             # Sent far left and up, off the cat, the pointer stops at (0, 0): from there it is
             # back on the cat's grab point by the way it went, and takes the cat along again.
-            s.input.send("move -5000 -5000")
-            s.input.send("move 399 299")
-            s.input.send("move -10 -10")
+            # Sent at once, the three motions reach the toy together: each stops at the edge in
+            # turn, not their sum.
+            s.input.send("move -5000 -5000 399 299 -10 -10")
             shown(s, CAT, (HELD[0] - 10, HELD[1] - 10), "the cat moved again")
             s.input.send("move 3000 2000")
             shown(s, CAT, HELD, "the cat back at the corner")

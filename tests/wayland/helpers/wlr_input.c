@@ -1,6 +1,6 @@
 // A virtual pointer and keyboard on a wlroots compositor (sway), driven by lines on stdin:
 //
-//   move DX DY          relative motion
+//   move DX DY ...      relative motion; more pairs are more motions, sent at once
 //   abs X Y W H         absolute motion to (X, Y) in a W x H layout
 //   button CODE 1|0     press or release a button (evdev code: 272 left, 273 right)
 //   click CODE          press and release
@@ -120,13 +120,31 @@ int main(void) {
   char line[256];
   while (fgets(line, sizeof line, stdin)) {
     char word[64];
-    double a, b;
     unsigned x, y, w, h, code, state;
     const char* error = NULL;
-    if (sscanf(line, "move %lf %lf", &a, &b) == 2) {
-      zwlr_virtual_pointer_v1_motion(pointer, Now(), wl_fixed_from_double(a),
-                                     wl_fixed_from_double(b));
-      zwlr_virtual_pointer_v1_frame(pointer);
+    if (strncmp(line, "move ", 5) == 0) {
+      double motion[16];
+      int count = 0;
+      const char* p = line + 5;
+      for (char* end;; p = end) {
+        const double v = strtod(p, &end);
+        if (end == p) break;
+        if (count == 16) {
+          count = -1;
+          break;
+        }
+        motion[count++] = v;
+      }
+      while (*p == ' ' || *p == '\n') ++p;
+      if (count <= 0 || count % 2 != 0 || *p) {
+        error = "move takes one to eight pairs of numbers";
+      } else {
+        for (int i = 0; i < count; i += 2) {
+          zwlr_virtual_pointer_v1_motion(pointer, Now(), wl_fixed_from_double(motion[i]),
+                                         wl_fixed_from_double(motion[i + 1]));
+          zwlr_virtual_pointer_v1_frame(pointer);
+        }
+      }
     } else if (sscanf(line, "abs %u %u %u %u", &x, &y, &w, &h) == 4) {
       zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), x, y, w, h);
       zwlr_virtual_pointer_v1_frame(pointer);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/sdl/TerminationSignals.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
@@ -129,13 +130,12 @@ void WaylandConnection::RelativeMotion(void* data, zwp_relative_pointer_v1*, std
                                        wl_fixed_t) {
   // Accelerated, as the compositor moves its own pointer.
   auto* self = static_cast<WaylandConnection*>(data);
-  self->motion_.Dx += wl_fixed_to_double(dx);
-  self->motion_.Dy += wl_fixed_to_double(dy);
+  self->motion_.Steps.push_back({wl_fixed_to_double(dx), wl_fixed_to_double(dy)});
 }
 
 WaylandConnection::Motion WaylandConnection::TakeMotion() {
   DispatchPending();
-  const Motion taken = motion_;
+  Motion taken = std::move(motion_);
   motion_ = {};
   return taken;
 }

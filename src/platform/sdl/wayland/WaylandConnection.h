@@ -51,10 +51,15 @@ class WaylandConnection {
   xdg_activation_v1* Activation() const { return activation_; }
   // The pointer's relative motion, as our own relative pointer on our own wl_pointer reports
   // it: the same motion SDL's locked pointer gets, on our queue. Takes what came since the last
-  // call, in logical pixels, and whether a pointer appeared since then.
-  struct Motion {
+  // call, each motion on its own and in order, in logical pixels (a held pointer stops at the
+  // confinement's edge motion by motion: summed, a move out past the edge and back would cancel
+  // out), and whether a pointer appeared since then.
+  struct Step {
     double Dx = 0;
     double Dy = 0;
+  };
+  struct Motion {
+    std::vector<Step> Steps;
     bool PointerAppeared = false;
   };
   Motion TakeMotion();

@@ -133,7 +133,8 @@ bool WaylandSession::BeforeTranslate(SDL_Event& event) {
         ApplyConfinement();
       }
       const vcl::TPoint before = HeldPointer();
-      MovePointer(m.Dx * Scale(), m.Dy * Scale());
+      for (const WaylandConnection::Step& step : m.Steps)
+        MovePointer(step.Dx * Scale(), step.Dy * Scale());
       const vcl::TPoint after = HeldPointer();
       SDL_WarpMouseInWindow(window_, after.X, after.Y);  // SDL's position follows ours
       if (after == before) return false;
