@@ -7,25 +7,10 @@ import unittest
 
 from compositor import BACKGROUND, BAR_COLOUR, Sway, ToyOnCompositor, skip_unless_runnable
 from pictures import CAT, DOG, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON
+from toy import GRAB, KEY_SOUNDS, MAROON, shown
 from xsession import wait_until
 
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
-
-
-def shown(session, picture, corner, what, background=MAROON, output=None):
-    """Waits until `picture` on `background` is all there is on the output, with its corner at
-    `corner`: the input client's answer comes before the toy has taken the motion, so the picture
-    may still be where it was. Fails saying where it was last seen."""
-    seen = []
-
-    def there():
-        seen.append(place_of(session.screenshot(output), picture, background))
-        return seen[-1] == corner
-    try:
-        wait_until(there, 10, what)
-    except AssertionError as e:
-        raise AssertionError(f"{e}: last seen at {seen[-1]}, not {corner}") from None
 
 
 def new_colour(session, old, picture=CAT):
@@ -63,21 +48,21 @@ class NativeOnSway(unittest.TestCase):
             self.assertEqual(s.window_of(toy.process)["fullscreen_mode"], 1)
             self.assertEqual(place_of(shot, CAT, MAROON), HELD)
             s.input.send("move -10 -10")
-            shown(s, CAT, (HELD[0] - 10, HELD[1] - 10), "the cat moved with the pointer")
+            shown(s, CAT, "the cat moved with the pointer", at=(HELD[0] - 10, HELD[1] - 10))
 
             # Hidden and held: the compositor draws no arrow however far the pointer is sent,
             # and moved far right and down, the cat stops with its grab point at (399, 299).
             self.assertFalse(s.pointer_moves_freely())
             s.input.send("move 3000 2000")
-            shown(s, CAT, HELD, "the cat at the corner")
+            shown(s, CAT, "the cat at the corner", at=HELD)
             # Sent far left and up, off the cat, the pointer stops at (0, 0): from there it is
             # back on the cat's grab point by the way it went, and takes the cat along again.
             # Sent at once, the three motions reach the toy together: each stops at the edge in
             # turn, not their sum.
             s.input.send("move -5000 -5000 399 299 -10 -10")
-            shown(s, CAT, (HELD[0] - 10, HELD[1] - 10), "the cat moved again")
+            shown(s, CAT, "the cat moved again", at=(HELD[0] - 10, HELD[1] - 10))
             s.input.send("move 3000 2000")
-            shown(s, CAT, HELD, "the cat back at the corner")
+            shown(s, CAT, "the cat back at the corner", at=HELD)
 
             # Each key paints the whole output a new colour; Tab does nothing at all.
             s.input.send("key a")
@@ -105,19 +90,19 @@ class NativeOnSway(unittest.TestCase):
             toy = native_toy(s)
             toy.wait_first_showing()
             s.input.send("move 3000 2000")
-            shown(s, CAT, HELD, "the cat at the corner")
+            shown(s, CAT, "the cat at the corner", at=HELD)
             toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
             clicks = []
             for button, picture, name in [(273, DOG, "the dog"), (272, CAT, "the cat again")]:
                 clicks.append(toy.recorded_seconds())
                 s.input.send(f"click {button}")
-                shown(s, picture, HELD, name)
+                shown(s, picture, name, at=HELD)
                 toy.wait_recorded(clicks[-1] + 0.3, "the voice")
             x, y = 399, 299
             for dx, dy in [(-60, -40), (-90, -90), (40, 30)]:
                 s.input.send(f"move {dx} {dy}")
                 x, y = x + dx, y + dy
-                shown(s, CAT, (x - GRAB, y - GRAB), f"the cat at {x - GRAB}, {y - GRAB}")
+                shown(s, CAT, f"the cat at {x - GRAB}, {y - GRAB}", at=(x - GRAB, y - GRAB))
             s.input.send("key Escape")
             code, _ = s.wait_exit(toy.process, 15)
             self.assertEqual(code, 0, s.stderr_of(toy.process))
@@ -185,7 +170,7 @@ class NativeOnSway(unittest.TestCase):
             s.wait_panel()
             toy = native_toy(s)
             s.input.send("move 5000 5000")
-            shown(s, CAT, HELD, "the cat at the corner", output="HEADLESS-1")
+            shown(s, CAT, "the cat at the corner", at=HELD, output="HEADLESS-1")
             other = s.screenshot("HEADLESS-2")
             self.assertEqual(other.count(MAROON), 0)
             self.assertGreater(other.count(BAR_COLOUR), 0)
@@ -202,9 +187,9 @@ class NativeOnSway(unittest.TestCase):
             # The screen is the output's 1920 x 1080 pixels: the cat keeps its own size, and the
             # pointer's corner is 400 x 300 of them.
             s.input.send("move 5000 5000")
-            shown(s, CAT, HELD, "the cat at the corner, at its own size")
+            shown(s, CAT, "the cat at the corner, at its own size", at=HELD)
             s.input.send("move -50 -30")
-            shown(s, CAT, (HELD[0] - 100, HELD[1] - 60), "the cat moved")
+            shown(s, CAT, "the cat moved", at=(HELD[0] - 100, HELD[1] - 60))
             s.input.send("key Escape")
             self.assertEqual(s.wait_exit(toy.process, 15)[0], 0)
 
