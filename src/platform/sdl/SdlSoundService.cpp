@@ -14,6 +14,7 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
+#include "platform/sdl/PulseSoundStream.h"
 #include "platform/sdl/SoundServerProbe.h"
 #include "platform/sdl/TerminationSignals.h"
 
@@ -25,6 +26,8 @@ constexpr const char* kFirstSound = "IDR_WAVE_GATO";  // the cat greets the chil
 // While the device is lost, how often to look whether its server is back: a dead socket refuses
 // at once, so a look costs nothing, and a child waits no longer than this for the next sound.
 constexpr auto kReopenInterval = std::chrono::milliseconds(100);
+// How long the program's own stream may take to connect before SDL's device is tried instead.
+constexpr auto kStreamConnectLimit = std::chrono::seconds(5);
 
 void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
                        const char* /*format*/, ...) {}
@@ -65,6 +68,30 @@ Uint16 FramesFor(SoundServer server) {
   return 512;  // ALSA, or a server elsewhere: about 10 ms
 }
 
+// The one choice of output. The program's own stream where it was measured to play with no gap
+// under load and sooner than SDL's driver can (bench/key_to_sound.py): a PulseAudio server. SDL's
+// device everywhere else: with no server (ALSA, or SDL's dummy driver), on a driver asked for
+// with SDL_AUDIODRIVER (the tests' disk driver among them), and on PipeWire, where SDL's 128
+// frames were within 1.2 x the floor already. KELPO_SOUND_STREAM=1 or 0 overrides the choice,
+// for measuring.
+bool WantsOwnStream() {
+  if (const char* asked = std::getenv("KELPO_SOUND_STREAM"); asked && *asked)
+    return std::strcmp(asked, "0") != 0 && FindSoundServer() != SoundServer::Unknown;
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER");
+      driver && *driver && std::strcmp(driver, "pulseaudio") != 0)
+    return false;
+  return FindSoundServer() == SoundServer::PulseAudio;
+}
+
+void SaySoundAvailable(bool available) {
+  if (available) {
+    std::fprintf(stderr, "kelpo: the sound device is back\n");
+  } else {
+    std::fprintf(stderr,
+                 "kelpo: the sound device is gone; the toy plays on in silence until it is back\n");
+  }
+}
+
 bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
   return a.format == b.format && a.channels == b.channels && a.freq == b.freq;
 }
@@ -89,6 +116,9 @@ SdlSoundService::~SdlSoundService() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
+  // Before the sounds and the playhead its thread reads.
+  wakeStream_.store(nullptr, std::memory_order_relaxed);
+  stream_.reset();
 }
 
 void SdlSoundService::Play(std::string_view name) {
@@ -96,6 +126,8 @@ void SdlSoundService::Play(std::string_view name) {
   const std::size_t index = IndexOf(name);
   const std::uint32_t sound = index < kSounds ? static_cast<std::uint32_t>(index + 1) : 0;
   request_.store((++serial_ << 8) | sound, std::memory_order_release);
+  // SDL's callback looks at every buffer by itself; the stream's loop is woken.
+  if (PulseSoundStream* stream = wakeStream_.load(std::memory_order_acquire)) stream->Wake();
 }
 
 void SdlSoundService::WaitUntilReady(std::chrono::milliseconds limit) {
@@ -114,14 +146,13 @@ void SdlSoundService::MarkReady() {
 void SdlSoundService::Run() {
   // The main thread's wait is the one a close request has to interrupt.
   BlockTerminationSignalsOnThisThread();
-  if (StartAudio() && OpenDevice(false)) {
-    const std::size_t first = IndexOf(kFirstSound);
-    if (first < kSounds) Prepare(first);
-    SDL_PauseAudioDevice(device_, 0);
-    MarkReady();
-    for (std::size_t i = 0; i < kSounds; ++i) {
-      if (i != first) Prepare(i);
-    }
+  if (WantsOwnStream() && OpenStream()) {
+    // A sound asked for before it was prepared starts once it is.
+    PrepareAll();
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_; });
+  } else if (StartAudio() && OpenDevice(false)) {
+    PrepareAll();
     convertedFor_ = spec_;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -137,6 +168,35 @@ void SdlSoundService::Run() {
   StopAudio();
   // What SDL keeps for this thread (its error string among it) goes with the thread.
   SDL_TLSCleanup();
+}
+
+bool SdlSoundService::OpenStream() {
+  stream_ = PulseSoundStream::Open(playhead_, &SaySoundAvailable, kStreamConnectLimit);
+  if (!stream_) return false;
+  spec_ = SDL_AudioSpec{};
+  spec_.freq = PulseSoundStream::kRate;
+  spec_.format = AUDIO_S16SYS;
+  spec_.channels = PulseSoundStream::kChannels;
+  wakeStream_.store(stream_.get(), std::memory_order_release);
+  return true;
+}
+
+void SdlSoundService::PrepareAll() {
+  // The cat's voice first, the output started and the window told it may show; then the rest.
+  // The stream's loop is woken after each, for a Play that came before its sound was prepared.
+  const std::size_t first = IndexOf(kFirstSound);
+  if (first < kSounds) Prepare(first);
+  if (stream_) {
+    stream_->Wake();
+  } else {
+    SDL_PauseAudioDevice(device_, 0);
+  }
+  MarkReady();
+  for (std::size_t i = 0; i < kSounds; ++i) {
+    if (i == first) continue;
+    Prepare(i);
+    if (stream_) stream_->Wake();
+  }
 }
 
 bool SdlSoundService::StartAudio() {
@@ -173,9 +233,7 @@ bool SdlSoundService::OpenDevice(bool reopening) {
     return false;
   }
   // Nothing from before is resumed: the next Play starts afresh.
-  seen_ = request_.load(std::memory_order_acquire);
-  playing_ = nullptr;
-  position_ = 0;
+  playhead_.Reset();
   device_ = device;
   return true;
 }
@@ -206,8 +264,7 @@ void SdlSoundService::ConvertAgain() {
 }
 
 void SdlSoundService::Reopen() {
-  std::fprintf(stderr,
-               "kelpo: the sound device is gone; the toy plays on in silence until it is back\n");
+  SaySoundAvailable(false);
   const SDL_AudioDeviceID old = device_.exchange(0);
   if (old) SDL_CloseAudioDevice(old);
   // SDL's driver keeps its connection to the server from when the subsystem started: start it
@@ -224,7 +281,7 @@ void SdlSoundService::Reopen() {
   }
   if (!SameFormat(spec_, convertedFor_)) ConvertAgain();
   SDL_PauseAudioDevice(device_, 0);
-  std::fprintf(stderr, "kelpo: the sound device is back\n");
+  SaySoundAvailable(true);
 }
 
 void SdlSoundService::StopAudio() {
@@ -251,29 +308,8 @@ int SDLCALL SdlSoundService::WatchEvents(void* userdata, SDL_Event* event) {
 
 void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
   auto* self = static_cast<SdlSoundService*>(userdata);
-  const std::uint32_t request = self->request_.load(std::memory_order_acquire);
-  if (request != self->seen_) {
-    const std::uint32_t sound = request & 0xFF;
-    if (sound == 0) {
-      self->playing_ = nullptr;
-      self->seen_ = request;
-    } else if (const Sound& s = self->sounds_[sound - 1]; s.Ready.load(std::memory_order_acquire)) {
-      self->playing_ = &s;
-      self->position_ = 0;
-      self->seen_ = request;
-    } else {
-      self->playing_ = nullptr;  // cut off now; it starts once prepared
-    }
-  }
-  std::size_t done = 0;
-  const auto wanted = static_cast<std::size_t>(length);
-  if (const Sound* s = self->playing_) {
-    done = std::min(wanted, s->Bytes.size() - self->position_);
-    std::memcpy(stream, s->Bytes.data() + self->position_, done);
-    self->position_ += done;
-    if (self->position_ >= s->Bytes.size()) self->playing_ = nullptr;
-  }
-  std::memset(stream + done, self->spec_.silence, wanted - done);
+  self->playhead_.TakeRequest();
+  self->playhead_.Fill(stream, static_cast<std::size_t>(length), self->spec_.silence);
 }
 
 }  // namespace sdlbackend

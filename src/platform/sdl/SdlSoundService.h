@@ -1,8 +1,9 @@
-// The sound service on SDL's audio device. Every embedded sound is decoded and converted to the
-// device's format ahead (the cat's voice first), so that a key only hands the callback a number:
-// no decoding, conversion or lock between a key and the next buffer the device asks for. The
-// buffering suits the sound server found at run time, and a device lost with its server is opened
-// again as soon as the server is back.
+// The sound service: the program's own stream on a PulseAudio-protocol server where that serves
+// best (PulseSoundStream), else SDL's audio device. Every embedded sound is decoded and converted
+// to the output's format ahead (the cat's voice first), so that a key only hands the output a
+// number: no decoding, conversion or lock between a key and the sound. SDL's buffering suits the
+// sound server found at run time, and an output lost with its server is opened again as soon as
+// the server is back.
 #pragma once
 
 #include <SDL_audio.h>
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,8 +25,11 @@
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/SoundPlayhead.h"
 
 namespace sdlbackend {
+
+class PulseSoundStream;
 
 class SdlSoundService final : public sound::SoundService {
  public:
@@ -39,13 +44,11 @@ class SdlSoundService final : public sound::SoundService {
   void WaitUntilReady(std::chrono::milliseconds limit) override;
 
  private:
-  struct Sound {
-    std::vector<std::uint8_t> Bytes;  // in the device's format; set before Ready
-    std::atomic<bool> Ready{false};
-  };
   static constexpr std::size_t kSounds = std::size(kProgramSounds);
 
   void Run();
+  bool OpenStream();
+  void PrepareAll();
   bool StartAudio();
   bool OpenDevice(bool reopening);
   void Prepare(std::size_t index);
@@ -56,11 +59,17 @@ class SdlSoundService final : public sound::SoundService {
   static int SDLCALL WatchEvents(void* self, SDL_Event* event);
   static void SDLCALL Fill(void* self, Uint8* stream, int length);
 
-  std::array<Sound, kSounds> sounds_;
-  // The last Play: (serial << 8) | (sound index + 1), or | 0 for a name with no sound. The
-  // callback starts what it names when the serial changes.
+  std::array<PreparedSound, kSounds> sounds_;
+  // The last Play (see SoundPlayhead); the output starts what it names when the serial changes.
   std::atomic<std::uint32_t> request_{0};
   std::uint32_t serial_ = 0;
+  // Only the output's thread touches it: SDL's callback (and the service thread while the
+  // device is paused), or the stream's loop.
+  SoundPlayhead playhead_{sounds_.data(), kSounds, request_};
+  // The program's own stream, when it plays; set before the first Play can come, and kept until
+  // the service ends.
+  std::unique_ptr<PulseSoundStream> stream_;
+  std::atomic<PulseSoundStream*> wakeStream_{nullptr};
 
   // Owned by the service thread, except where marked.
   std::string driver_;
@@ -68,11 +77,6 @@ class SdlSoundService final : public sound::SoundService {
   std::atomic<SDL_AudioDeviceID> device_{0};  // read by the event watch
   SDL_AudioSpec spec_{};
   SDL_AudioSpec convertedFor_{};  // the format the prepared sounds are in
-
-  // Only the callback touches these, and the service thread while the device is paused.
-  std::uint32_t seen_ = 0;
-  const Sound* playing_ = nullptr;
-  std::size_t position_ = 0;
 
   std::mutex mutex_;  // guards what follows; never taken on a key's path or in the callback
   std::condition_variable wake_;

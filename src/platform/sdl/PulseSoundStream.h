@@ -1,0 +1,46 @@
+// The program's own playback stream on a PulseAudio-protocol server (PulseAudio, or PipeWire
+// through pipewire-pulse), over libpulse, on a thread of its own. SDL's driver can only push:
+// what it keeps queued at the server is both its guard against a late wake-up and its latency.
+// This stream keeps the server's queue deep, so that a wake-up late under load never leaves a
+// gap, and starts each new sound by writing over that queue from the server's read position
+// (PA_SEEK_RELATIVE_ON_READ): the server plays it after the sink's own short buffer, whatever is
+// queued. A server that goes away is looked for again until it is back; the server moves the
+// stream between sinks by itself.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/sdl/SoundPlayhead.h"
+
+namespace sdlbackend {
+
+class PulseSoundStream {
+ public:
+  // The format the sounds must be prepared in: signed 16-bit in the machine's byte order.
+  static constexpr int kRate = 48000;
+  static constexpr int kChannels = 1;
+
+  // Said once when the server or the stream is lost (false), and once when it plays again (true).
+  using AvailabilityReport = void (*)(bool available);
+
+  // Connects and waits, at most `limit`, until the stream plays what `playhead` gives; nullptr
+  // when no server answers or it refuses the stream.
+  static std::unique_ptr<PulseSoundStream> Open(SoundPlayhead& playhead, AvailabilityReport report,
+                                                std::chrono::milliseconds limit);
+  ~PulseSoundStream();
+  PulseSoundStream(const PulseSoundStream&) = delete;
+  PulseSoundStream& operator=(const PulseSoundStream&) = delete;
+
+  // From any thread, without a lock: a new request to take, or a sound that has been prepared.
+  void Wake();
+
+  struct Loop;  // libpulse's side, defined with the code
+
+ private:
+  explicit PulseSoundStream(std::unique_ptr<Loop> loop);
+  std::unique_ptr<Loop> loop_;
+};
+
+}  // namespace sdlbackend
