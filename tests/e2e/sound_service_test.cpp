@@ -1,9 +1,12 @@
 // The SDL sound service on SDL's disk audio driver, which writes what the device plays, in real
 // time: a new sound cuts off the one still playing, and the UI thread's sleep does not stop it.
+// And the playhead both of the service's outputs share, on its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "media/WaveFile.h"
 #include "platform/sdl/SdlSoundService.h"
 #include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/SoundPlayhead.h"
 
 namespace {
 
@@ -116,6 +120,51 @@ TEST(SdlSoundServiceTest, ASoundPlaysOnWhileTheCallerSleeps) {
   const double last = LastSound(samples);
   // The farewell's voice ends about 0.9 s in: it is heard well past the first half second.
   EXPECT_GT(last, 0.3 + 0.6);
+}
+
+// Each step: the sound a Play names (0 for a name with no sound, -1 for no Play), whether the
+// playhead then says what plays changed, and the next bytes it fills.
+TEST(SoundPlayheadTest, EachRequestStartsItsSoundFromTheFirstByteOrCutsOffTheLast) {
+  std::array<sdlbackend::PreparedSound, 2> sounds;
+  sounds[0].Bytes = {1, 2, 3, 4};
+  sounds[0].Ready = true;
+  sounds[1].Bytes = {7, 8};  // not prepared until the step that says so
+  std::atomic<std::uint32_t> request{0};
+  sdlbackend::SoundPlayhead playhead(sounds.data(), sounds.size(), request);
+  std::uint32_t serial = 0;
+  struct Step {
+    int sound;
+    bool prepareSecond;
+    bool changed;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Step steps[] = {
+      {1, false, true, {1, 2}},
+      {-1, false, false, {3, 4, 0}},  // plays to its end, then silence
+      {1, false, true, {1}},          // the same sound again starts afresh
+      {2, false, true, {0, 0}},       // not prepared: the one playing is cut off now
+      {-1, false, false, {0}},        // still waiting
+      {-1, true, true, {7, 8, 0}},    // prepared: it starts from its first byte
+      {1, false, true, {1}},
+      {0, false, true, {0, 0}},  // a name with no sound stops the sound
+      {-1, false, false, {0}},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    if (step.sound >= 0) request = (++serial << 8) | static_cast<std::uint32_t>(step.sound);
+    if (step.prepareSecond) sounds[1].Ready = true;
+    EXPECT_EQ(playhead.TakeRequest(), step.changed) << "step " << i;
+    std::vector<std::uint8_t> out(step.bytes.size(), 0xEE);
+    playhead.Fill(out.data(), out.size(), 0);
+    EXPECT_EQ(out, step.bytes) << "step " << i;
+  }
+  // An output opened again resumes nothing asked for before.
+  request = (++serial << 8) | 1u;
+  playhead.Reset();
+  EXPECT_FALSE(playhead.TakeRequest());
+  std::uint8_t out = 0xEE;
+  playhead.Fill(&out, 1, 0);
+  EXPECT_EQ(out, 0);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from soundserver import wait_until  # noqa: E402
 from xsession import XSession  # noqa: E402
 
+# How far before its key a sound's time may come out (sound_check's kEarliest, where the reason
+# is): a null sink hands its monitor each piece as soon as it is mixed.
+EARLIEST = 0.005
+
 PROGRAMS = {"KELPO": "kelpo", "MONITOR_RECORDER": "tests/sound/monitor_recorder",
             "KEY_INJECTOR": "tests/sound/key_injector", "FLOOR_CLIENT": "tests/sound/floor_client",
             "SOUND_CHECK": "tests/sound/sound_check"}

@@ -16,13 +16,15 @@
 namespace sdlbackend {
 namespace {
 
-// What the server keeps queued: how late the stream's thread may wake under load before a sound
-// has a gap. It costs no latency, since a new sound is written over it.
+// What the server keeps queued, and how much it asks for at a time: the stream's thread may wake
+// as late as the queue less one request (55 ms) under load before a sound has a gap, and wakes
+// about 22 times a second. The depth costs no latency, since a new sound is written over it.
+// With PA_STREAM_ADJUST_LATENCY the server sizes the sink's own buffer, which a new sound waits
+// behind, as half of what is left after two requests: 5 ms. (Measured on PulseAudio 16: written
+// from the read position, the server drops its queue for the stream there without rewinding
+// the sink; bench/seek_probe.py.)
 constexpr pa_usec_t kQueue = 100 * PA_USEC_PER_MSEC;
-// How much the server asks for at a time. With PA_STREAM_EARLY_REQUESTS it also sizes the sink's
-// own buffer, which a new sound waits behind (measured on PulseAudio 16: the server drops its
-// queue for the stream from the read position without rewinding the sink).
-constexpr pa_usec_t kRequest = 5 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequest = 45 * PA_USEC_PER_MSEC;
 // While the server is away, how often to look whether it is back: a dead socket refuses at once,
 // so a look costs nothing, and a child waits no longer than this for the next sound.
 constexpr pa_usec_t kRetry = 100 * PA_USEC_PER_MSEC;
@@ -116,7 +118,7 @@ void PulseSoundStream::Loop::OpenStream() {
   attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequest, &kSpec));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // No sink named: the server plays on its default and moves the stream when that changes.
-  if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr,
+  if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                  nullptr) < 0)
     Lost();
 }

@@ -43,6 +43,12 @@ constexpr int kTolerance = 2;         // a float round trip in the server may mo
 constexpr std::size_t kVerify = 480;  // samples that must match again after a gap or a loss
 constexpr std::size_t kMaxShift = kRate / 2;
 constexpr std::size_t kIdentify = 48;  // heard samples at a sound's start that identify it
+// How far before its key a sound's time may come out. The time is a bound from the stamps, which
+// holds where the server hands the monitor's samples over as they play; a null sink hands each
+// piece it mixes over at once, up to its own buffer before that piece plays (measured: a program
+// whose new sound waits behind a 5 ms sink buffer came out up to 3.9 ms before its key). Keys
+// come at least 120 ms apart, so a sound this early is still told from the last key's.
+constexpr double kEarliest = 0.005;
 
 using Samples = std::vector<std::int16_t>;
 
@@ -321,10 +327,10 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     std::vector<bool> used(sounds.size(), false);
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      const double until = k + 1 < keys.size() ? keys[k + 1] : keys[k] + 1.0;
+      const double until = (k + 1 < keys.size() ? keys[k + 1] : keys[k] + 1.0) - kEarliest;
       bool heard = false;
       for (std::size_t s = 0; s < sounds.size(); ++s) {
-        if (!used[s] && sounds[s].Time >= keys[k] && sounds[s].Time < until) {
+        if (!used[s] && sounds[s].Time >= keys[k] - kEarliest && sounds[s].Time < until) {
           used[s] = true;
           latencies.push_back(1000 * (sounds[s].Time - keys[k]));
           std::printf("key %zu %.2f\n", k, latencies.back());
@@ -337,7 +343,7 @@ int main(int argc, char** argv) {
     int extra = 0;
     if (!keys.empty()) {
       for (std::size_t s = 0; s < sounds.size(); ++s)
-        if (!used[s] && sounds[s].Time >= keys.front()) ++extra;
+        if (!used[s] && sounds[s].Time >= keys.front() - kEarliest) ++extra;
     }
     std::printf("summary sounds %zu damaged %d keys %zu heard %zu extra %d median %.2f p95 %.2f\n",
                 sounds.size(), damaged, keys.size(), latencies.size(), extra,
