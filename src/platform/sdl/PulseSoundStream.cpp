@@ -52,6 +52,7 @@ struct PulseSoundStream::Loop {
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);
   static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
+  static void OnStarted(pa_stream* stream, void* self);
 
   SoundPlayhead& playhead;  // only this loop's thread touches it
   const AvailabilityReport report;
@@ -67,8 +68,9 @@ struct PulseSoundStream::Loop {
   pa_stream* stream = nullptr;
   pa_time_event* retry = nullptr;
   std::vector<std::uint8_t> buffer;
-  bool played = false;  // the stream played once: a loss from then on is looked after
-  bool lost = false;    // said to be gone, not yet back
+  bool played = false;   // the stream played once: a loss from then on is looked after
+  bool running = false;  // this connection's stream has started playing
+  bool lost = false;     // said to be gone, not yet back
 
   // The outcome of the first connection, for Open.
   std::mutex mutex;
@@ -111,6 +113,7 @@ void PulseSoundStream::Loop::OpenStream() {
   if (!stream) return Lost();
   pa_stream_set_state_callback(stream, &Loop::OnStreamState, this);
   pa_stream_set_write_callback(stream, &Loop::OnWrite, this);
+  pa_stream_set_started_callback(stream, &Loop::OnStarted, this);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kQueue, &kSpec));
@@ -153,6 +156,7 @@ void PulseSoundStream::Loop::TearDown() {
   if (stream) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_started_callback(stream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
@@ -189,9 +193,7 @@ void PulseSoundStream::Loop::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_i
     pa_mainloop_quit(self->mainloop, 0);
     return;
   }
-  if (self->stream && pa_stream_get_state(self->stream) == PA_STREAM_READY &&
-      self->playhead.TakeRequest())
-    self->WriteOverQueue();
+  if (self->running && self->playhead.TakeRequest()) self->WriteOverQueue();
 }
 
 void PulseSoundStream::Loop::OnRetry(pa_mainloop_api* api, pa_time_event* event,
@@ -222,15 +224,12 @@ void PulseSoundStream::Loop::OnStreamState(pa_stream* stream, void* userdata) {
   auto* self = static_cast<Loop*>(userdata);
   switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-      // Nothing from before is resumed: the next Play starts afresh.
+      // Nothing from before is resumed: the next Play starts afresh. It is taken once the
+      // stream has started playing (its silence): written over the queue of a stream the
+      // server was still starting, the cat's voice was heard from a few samples in, in 2 runs
+      // of 12.
       self->playhead.Reset();
-      if (!self->played) {
-        self->played = true;
-        self->Settle(true);
-      } else if (self->lost) {
-        self->lost = false;
-        self->report(true);
-      }
+      self->running = false;
       break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
@@ -241,10 +240,24 @@ void PulseSoundStream::Loop::OnStreamState(pa_stream* stream, void* userdata) {
   }
 }
 
+void PulseSoundStream::Loop::OnStarted(pa_stream*, void* userdata) {
+  auto* self = static_cast<Loop*>(userdata);
+  if (self->running) return;  // started again after an underrun
+  self->running = true;
+  if (!self->played) {
+    self->played = true;
+    self->Settle(true);
+  } else if (self->lost) {
+    self->lost = false;
+    self->report(true);
+  }
+  if (self->playhead.TakeRequest()) self->WriteOverQueue();
+}
+
 void PulseSoundStream::Loop::OnWrite(pa_stream*, std::size_t bytes, void* userdata) {
   auto* self = static_cast<Loop*>(userdata);
   // A sound asked for while its preparation was not done yet starts here at the latest.
-  if (self->playhead.TakeRequest()) {
+  if (self->running && self->playhead.TakeRequest()) {
     self->WriteOverQueue();
   } else {
     self->Append(bytes);
