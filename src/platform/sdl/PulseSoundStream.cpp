@@ -153,6 +153,7 @@ void PulseSoundStream::Loop::Lost() {
 }
 
 void PulseSoundStream::Loop::TearDown() {
+  running = false;
   if (stream) {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -193,7 +194,9 @@ void PulseSoundStream::Loop::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_i
     pa_mainloop_quit(self->mainloop, 0);
     return;
   }
-  if (self->running && self->playhead.TakeRequest()) self->WriteOverQueue();
+  if (self->running && pa_stream_get_state(self->stream) == PA_STREAM_READY &&
+      self->playhead.TakeRequest())
+    self->WriteOverQueue();
 }
 
 void PulseSoundStream::Loop::OnRetry(pa_mainloop_api* api, pa_time_event* event,
