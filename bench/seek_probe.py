@@ -23,8 +23,8 @@ import soundrun  # noqa: E402
 from soundserver import SoundServer  # noqa: E402
 
 EARLY = 10
-CASES = ["60,5,early,read", "60,5,early,append", "60,10,early,read", "60,5,adjust,read",
-         "60,5,plain,read"]
+# The toy's own stream first (PulseSoundStream), written over and appended to; then two others.
+CASES = ["100,45,adjust,read", "100,45,adjust,append", "60,5,early,read", "60,5,plain,read"]
 
 
 def one_run(build, kind, case, count, load):

@@ -20,9 +20,9 @@ namespace {
 // as late as the queue less one request (55 ms) under load before a sound has a gap, and wakes
 // about 22 times a second. The depth costs no latency, since a new sound is written over it.
 // With PA_STREAM_ADJUST_LATENCY the server sizes the sink's own buffer, which a new sound waits
-// behind, as half of what is left after two requests: 5 ms. (Measured on PulseAudio 16: written
-// from the read position, the server drops its queue for the stream there without rewinding
-// the sink; bench/seek_probe.py.)
+// behind, as half of what is left after two requests: 5 ms. (PulseAudio 16, written to from its
+// read position, drops the stream's queue from there and does not rewind the sink: its debug log
+// shows no rewind. bench/seek_probe.py measures how soon such a write is heard.)
 constexpr pa_usec_t kQueue = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRequest = 45 * PA_USEC_PER_MSEC;
 // While the server is away, how often to look whether it is back: a dead socket refuses at once,

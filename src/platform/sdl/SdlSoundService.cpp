@@ -68,12 +68,13 @@ Uint16 FramesFor(SoundServer server) {
   return 512;  // ALSA, or a server elsewhere: about 10 ms
 }
 
-// The one choice of output. The program's own stream where it was measured to play with no gap
-// under load and sooner than SDL's driver can (bench/key_to_sound.py): a PulseAudio server. SDL's
-// device everywhere else: with no server (ALSA, or SDL's dummy driver), on a driver asked for
-// with SDL_AUDIODRIVER (the tests' disk driver among them), and on PipeWire, where SDL's 128
-// frames were within 1.2 x the floor already. KELPO_SOUND_STREAM=1 or 0 overrides the choice,
-// for measuring.
+// The one choice of output. The program's own stream on a PulseAudio server, where it played
+// every sound whole with both cores loaded at the bare floor client's key-to-sound time, against
+// 13 ms for SDL's driver (bench/key_to_sound.py). SDL's device everywhere else: with no server
+// (ALSA, or SDL's dummy driver), on a driver asked for with SDL_AUDIODRIVER (the tests' disk
+// driver among them), and on PipeWire: pipewire-pulse honours the write over its queue too (3 ms
+// against SDL's 22 ms), but one sound of 60 came out damaged there, against none with SDL's 128
+// frames. KELPO_SOUND_STREAM=1 or 0 overrides the choice, for measuring.
 bool WantsOwnStream() {
   if (const char* asked = std::getenv("KELPO_SOUND_STREAM"); asked && *asked)
     return std::strcmp(asked, "0") != 0 && FindSoundServer() != SoundServer::Unknown;
