@@ -29,8 +29,8 @@ constexpr pa_usec_t kRequest = 45 * PA_USEC_PER_MSEC;
 // so a look costs nothing, and a child waits no longer than this for the next sound.
 constexpr pa_usec_t kRetry = 100 * PA_USEC_PER_MSEC;
 
-constexpr pa_sample_spec kSpec{PA_SAMPLE_S16NE, PulseSoundStream::kRate,
-                               PulseSoundStream::kChannels};
+constexpr pa_sample_spec kFormat{PA_SAMPLE_S16NE, PulseSoundStream::kRate,
+                                 PulseSoundStream::kChannels};
 
 }  // namespace
 
@@ -109,16 +109,16 @@ void PulseSoundStream::Loop::Connect() {
 }
 
 void PulseSoundStream::Loop::OpenStream() {
-  stream = pa_stream_new(context, "kelpo", &kSpec, nullptr);
+  stream = pa_stream_new(context, "kelpo", &kFormat, nullptr);
   if (!stream) return Lost();
   pa_stream_set_state_callback(stream, &Loop::OnStreamState, this);
   pa_stream_set_write_callback(stream, &Loop::OnWrite, this);
   pa_stream_set_started_callback(stream, &Loop::OnStarted, this);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kQueue, &kSpec));
+  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kQueue, &kFormat));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequest, &kSpec));
+  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequest, &kFormat));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // No sink named: the server plays on its default and moves the stream when that changes.
   if (pa_stream_connect_playback(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,

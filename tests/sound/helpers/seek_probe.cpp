@@ -81,17 +81,17 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     pa_threaded_mainloop_lock(loop);
   }
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
-  pa_stream* stream = pa_stream_new(context, "seek probe", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16LE, 48000, 1};
+  pa_stream* stream = pa_stream_new(context, "seek probe", &format, nullptr);
   pa_stream_set_write_callback(stream, &Write, nullptr);
   pa_stream_set_underflow_callback(stream, &Underflow, nullptr);
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength =
-      static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(tlengthMs * 1000), &spec));
+  attr.tlength = static_cast<std::uint32_t>(
+      pa_usec_to_bytes(static_cast<pa_usec_t>(tlengthMs * 1000), &format));
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq =
-      static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(minreqMs * 1000), &spec));
+  attr.minreq = static_cast<std::uint32_t>(
+      pa_usec_to_bytes(static_cast<pa_usec_t>(minreqMs * 1000), &format));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   int flags = PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING;
   if (mode == "early") flags |= PA_STREAM_EARLY_REQUESTS;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       // The whole queue written again, so that nothing of what it held is left behind the click.
       WriteNext(stream, tlength, PA_SEEK_RELATIVE_ON_READ);
     } else {
-      WriteNext(stream, pa_frame_size(&spec) * 480, PA_SEEK_RELATIVE);
+      WriteNext(stream, pa_frame_size(&format) * 480, PA_SEEK_RELATIVE);
     }
     pa_threaded_mainloop_unlock(loop);
   }
