@@ -10,7 +10,7 @@ import unittest
 from compositor import (Mutter, ToyOnCompositor, check_way_back_from_the_corner,
                         skip_unless_runnable)
 from pictures import CAT, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON
+from toy import GRAB, KEY_SOUNDS, MAROON, shown
 from xsession import wait_until
 
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
@@ -38,15 +38,11 @@ class XwaylandOnMutter(unittest.TestCase):
                 check_way_back_from_the_corner(m)
                 m.input.send("move 5000 5000")
                 wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held")
-                # That first motion made mutter's virtual pointer, and the grab taken again for it
-                # is a new compositor lock: a move sent at once may come before the lock and be
-                # lost (see check_way_back_from_the_corner). Sent again until it lands.
-                wait_until(lambda: m.input.send("move -5000 -5000") or m.x_pointer() == (0, 0), 5,
-                           "the pointer at the top left")
+                m.input.send("move -5000 -5000")
+                wait_until(lambda: m.x_pointer() == (0, 0), 5, "the pointer at the top left")
                 m.input.send("move 5000 5000")
                 wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held again")
-                self.assertEqual(wait_until(lambda: place_of(toy.screenshot(), CAT, MAROON), 10,
-                                            "the cat at the corner"), HELD)
+                shown(toy, CAT, "the cat at the corner", at=HELD)
 
                 # A key paints the whole window a new colour, but for the cat.
                 toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
