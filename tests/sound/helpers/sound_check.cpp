@@ -8,12 +8,12 @@
 // the program uses for its device, or with --click the floor client's click. The recording is
 // walked sample by sample: it must be silence, or the sound playing, or the start of another
 // sound, which cuts off the one before at that very sample; anything else is damage, told apart
-// as a gap (silence inserted, then the sound goes on) or a loss (part of the sound skipped).
-// Prints
+// as a gap (silence inserted, then the sound goes on), a loss (part of the sound skipped) or a
+// clipped start (a sound heard from a few milliseconds in). Prints
 //
 //   sound <CLOCK_MONOTONIC s of its first sample> <name> <samples played> <whole|cut> <clean|gap
-//   MS|lost MS|garbled>... key <n> <latency ms|missing> summary sounds <n> damaged <n> keys <n>
-//   heard <n> extra <n> median <ms> p95 <ms>
+//   MS|lost MS|clipped MS|garbled>... key <n> <latency ms|missing> summary sounds <n> damaged <n>
+//   keys <n> heard <n> extra <n> median <ms> p95 <ms>
 #include <SDL_audio.h>
 
 #include <algorithm>
@@ -43,6 +43,7 @@ constexpr int kTolerance = 2;         // a float round trip in the server may mo
 constexpr std::size_t kVerify = 480;  // samples that must match again after a gap or a loss
 constexpr std::size_t kMaxShift = kRate / 2;
 constexpr std::size_t kIdentify = 48;  // heard samples at a sound's start that identify it
+constexpr std::size_t kMaxClipped = kRate / 100;  // how much of a sound's start may be missing
 // How far before its key a sound's time may come out. The time is a bound from the stamps, which
 // holds where the server hands the monitor's samples over as they play; a null sink hands each
 // piece it mixes over at once, up to its own buffer before that piece plays (measured: a program
@@ -117,6 +118,7 @@ class Walker {
     std::vector<Found> found;
     Found* cur = nullptr;
     bool lost = false;  // in a garbled stretch, no sound playing
+    std::size_t lostSince = from;
     std::size_t i = from;
     while (i < to) {
       if (Near(rec_[i], Expected(cur, i))) {
@@ -134,9 +136,20 @@ class Walker {
         continue;
       }
       if (cur && i - cur->Start < cur->Sound->Data.size() && Resync(*cur, i, to)) continue;
+      // A clipped start shows where the trouble begins, or within its first moments.
+      std::size_t clipped = 0;
+      const bool early = !lost || i - lostSince < kMaxClipped;
+      if (const Template* t = early ? IdentifyClipped(i, to, start, clipped) : nullptr) {
+        if (cur) cur->Played = i - cur->Start;
+        found.push_back({start, t, 0, {Ms("clipped", clipped)}});
+        cur = &found.back();
+        ++i;
+        continue;
+      }
       if (cur && !lost) cur->Damage.push_back("garbled");
       if (cur) cur->Played = i - cur->Start;
       cur = nullptr;
+      if (!lost) lostSince = i;
       lost = true;
       ++i;
     }
@@ -176,6 +189,28 @@ class Walker {
           best = &t;
           bestRun = run;
           start = c;
+        }
+      }
+    }
+    return best;
+  }
+
+  // A sound heard from a few milliseconds past its start on, at `i`: its first heard sample and
+  // kVerify more match it from there. `start` is where it would have begun; `clipped`, how many
+  // of its samples were not heard. The least clipped wins.
+  const Template* IdentifyClipped(std::size_t i, std::size_t to, std::size_t& start,
+                                  std::size_t& clipped) const {
+    const Template* best = nullptr;
+    for (const Template& t : templates_) {
+      const std::size_t last = std::min(t.Data.size(), t.Lead + kMaxClipped);
+      for (std::size_t k = t.Lead + 1; k < last && (!best || k - t.Lead < clipped); ++k) {
+        if (k > i || !Near(rec_[i], t.Data[k])) continue;  // cheap first
+        const std::size_t v = std::min(kVerify, t.Data.size() - k);
+        if (Run(i, t.Data, k, v, to) == v) {
+          best = &t;
+          start = i - k;
+          clipped = k - t.Lead;
+          break;
         }
       }
     }
