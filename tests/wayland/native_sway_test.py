@@ -1,6 +1,7 @@
 """The real program as a native Wayland client of sway 1.7 run headless, with a swaybar panel:
 full screen over the output and its panel, the pointer hidden, held and warped, keys and Tab, the
-animals, the endings, a second start, sway gone, two outputs and an output of scale 2."""
+animals, the endings, a second start, sway gone, two outputs (played on the focused one) and an
+output of scale 2."""
 
 import time
 import unittest
@@ -13,11 +14,11 @@ from xsession import wait_until
 HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
 
 
-def new_colour(session, old, picture=CAT):
+def new_colour(session, old, picture=CAT, output=None):
     """Waits until the whole output is one colour other than `old`, but for `picture`, and
     returns (colour, the picture's corner)."""
     def look():
-        shot = session.screenshot()
+        shot = session.screenshot(output)
         colour = shot.pixel(0, shot.height - 1)
         if colour == old:
             return None
@@ -159,24 +160,50 @@ class NativeOnSway(unittest.TestCase):
             self.assertTrue(lines[0].startswith("kelpo: lost the connection to the Wayland "
                                                 "compositor"), lines)
 
-    def test_two_outputs_the_first_covered_and_holding_the_pointer(self):
-        with Sway(1280, 720) as s:
-            s.swaymsg("create_output")
-            # Placed by hand: sway would otherwise move the first output right of the second.
-            s.swaymsg("output HEADLESS-1 position 0 0, output HEADLESS-2 mode 1024x768 position "
-                      "1280 0")
-            wait_until(lambda: len(s.outputs()) == 2 and s.layout_size() == (2304, 768), 10,
-                       "the second output on the right")
-            s.wait_panel()
-            toy = native_toy(s)
-            s.input.send("move 5000 5000")
-            shown(s, CAT, "the cat at the corner", at=HELD, output="HEADLESS-1")
-            other = s.screenshot("HEADLESS-2")
-            self.assertEqual(other.count(MAROON), 0)
-            self.assertGreater(other.count(BAR_COLOUR), 0)
-            self.assertGreater(other.count(BACKGROUND), 1024 * 700)
-            s.input.send("key Escape")
-            self.assertEqual(s.wait_exit(toy.process, 15)[0], 0)
+    def test_two_outputs_the_focused_one_covered_holding_the_pointer_and_repainted(self):
+        # sway puts a new full-screen window on the focused output. The second output's scale:
+        # the screen, the corner and the cat are that output's physical pixels, motion its
+        # logical ones.
+        for focused, other, scale in [("HEADLESS-1", "HEADLESS-2", 1),
+                                      ("HEADLESS-2", "HEADLESS-1", 1),
+                                      ("HEADLESS-2", "HEADLESS-1", 2)]:
+            with self.subTest(focused=focused, scale=scale), Sway(1280, 720) as s:
+                s.swaymsg("create_output")
+                # Placed by hand: sway would otherwise move the first output right of the second.
+                s.swaymsg(f"output HEADLESS-1 position 0 0, output HEADLESS-2 mode 1024x768 "
+                          f"position 1280 0 scale {scale}")
+                layout = (1280 + 1024 // scale, max(720, 768 // scale))
+                wait_until(lambda: len(s.outputs()) == 2 and s.layout_size() == layout, 10,
+                           "the second output on the right")
+                s.swaymsg("focus output " + focused)
+                s.wait_panel()
+                toy = native_toy(s)
+                area = next(o["rect"] for o in s.outputs() if o["name"] == focused)
+                window = wait_until(lambda: (lambda w: w if w and w["rect"] == area else None)(
+                    s.window_of(toy.process)), 10, f"the window over {focused}")
+                self.assertEqual(window["fullscreen_mode"], 1, window)
+
+                # The pointer is held in that output's corner, and the cat follows it there.
+                s.input.send("move 5000 5000")
+                shown(s, CAT, "the cat at the corner", at=HELD, output=focused)
+                s.screenshot().save_png(s.path(f"two-outputs-{focused}-{scale}.png"))
+                moved = 10 * (scale if focused == "HEADLESS-2" else 1)
+                s.input.send("move -10 -10")
+                shown(s, CAT, "the cat moved", at=(HELD[0] - moved, HELD[1] - moved),
+                      output=focused)
+                s.input.send("move 3000 2000")
+                shown(s, CAT, "the cat back at the corner", at=HELD, output=focused)
+                s.input.send("key a")
+                colour, corner = new_colour(s, MAROON, output=focused)
+                self.assertEqual(corner, HELD)
+
+                # The other output keeps its panel and background.
+                shot = s.screenshot(other)
+                self.assertEqual(shot.count(MAROON) + shot.count(colour), 0)
+                self.assertGreater(shot.count(BAR_COLOUR), 0)
+                self.assertGreater(shot.count(BACKGROUND), shot.width * shot.height * 0.9)
+                s.input.send("key Escape")
+                self.assertEqual(s.wait_exit(toy.process, 15)[0], 0, s.stderr_of(toy.process))
 
     def test_an_output_of_scale_2_is_played_in_physical_pixels(self):
         with Sway() as s:

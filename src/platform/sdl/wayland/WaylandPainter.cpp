@@ -45,13 +45,34 @@ void DrawPicture(const vcl::FrameBuffer& frame, std::span<const vcl::Pixel> pixe
 }  // namespace
 
 WaylandPainter::WaylandPainter(std::shared_ptr<WaylandConnection> connection, SDL_Window* window,
-                               wl_surface* surface, int scale)
+                               wl_surface* surface, std::function<int()> scale)
     : holder_(std::move(connection)),
       connection_(*holder_),
       window_(window),
       surface_(surface),
-      scale_(scale < 1 ? 1 : scale) {
+      scaleNow_(std::move(scale)) {
   viewport_ = wp_viewporter_get_viewport(connection_.Viewporter(), surface_);
+  FollowScale();
+}
+
+void WaylandPainter::FollowScale() {
+  const int now = std::max(scaleNow_(), 1);
+  if (now == scale_) return;
+  scale_ = now;
+  // Buffers of the scale before last have long been replaced on screen.
+  std::erase_if(retired_, [&](const std::unique_ptr<ShmBuffer>& b) {
+    return std::none_of(kept_.begin(), kept_.end(),
+                        [&](const Kept& k) { return k.Attached == b.get(); });
+  });
+  // Every picture is made again at the new scale, and the whole scene is placed again in the next
+  // frame; what a picture shows now stays until then.
+  for (Kept& k : kept_) {
+    wl_surface_set_buffer_scale(k.Surface, scale_);
+    for (std::unique_ptr<ShmBuffer>& b : k.Buffers)
+      if (b && b.get() == k.Attached) retired_.push_back(std::move(b));
+    k.Buffers.clear();
+  }
+  shownSize_ = {-1, -1};
 }
 
 WaylandPainter::~WaylandPainter() {
@@ -70,6 +91,7 @@ vcl::TPoint WaylandPainter::WindowSize() const {
 }
 
 vcl::FrameBuffer WaylandPainter::BeginFrame() {
+  FollowScale();
   const vcl::TPoint size = WindowSize();
   if (size.X <= 0 || size.Y <= 0) return {};
   if (!frame_ || !(size == frameSize_)) {
@@ -85,6 +107,7 @@ int WaylandPainter::KeepPicture(std::int32_t width, std::int32_t height,
                                 std::span<const std::uint8_t> opaque) {
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (width <= 0 || height <= 0 || pixels.size() != count || opaque.size() != count) return -1;
+  FollowScale();
   Kept k;
   k.Width = width;
   k.Height = height;
@@ -261,6 +284,7 @@ void WaylandPainter::PaintFrame(std::span<const vcl::SolidArea> solid,
                                 std::span<const vcl::TRect> composed,
                                 std::span<const vcl::PictureArea> pictures) {
   if (connection_.Broken()) EndOnLostCompositor();
+  FollowScale();
   const vcl::TPoint window = WindowSize();
   if (window.X <= 0 || window.Y <= 0) return;
   if (!pixelMode_) {

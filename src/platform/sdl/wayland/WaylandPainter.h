@@ -8,10 +8,12 @@
 // over it (composed areas) switches the window to whole-window buffers for good.
 //
 // Coordinates: the framework's are the output's physical pixels; the surfaces' are the
-// compositor's logical ones, `scale` times smaller.
+// compositor's logical ones, `scale` times smaller. The scale is the output's the window plays on,
+// and changes with it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,8 +33,9 @@ class WaylandConnection;
 
 class WaylandPainter final : public FramePainter {
  public:
+  // `scale` tells the output's scale whenever asked, for as long as the painter lives.
   WaylandPainter(std::shared_ptr<WaylandConnection> connection, SDL_Window* window,
-                 wl_surface* surface, int scale);
+                 wl_surface* surface, std::function<int()> scale);
   ~WaylandPainter() override;
 
   vcl::FrameBuffer BeginFrame() override;
@@ -56,6 +59,7 @@ class WaylandPainter final : public FramePainter {
   };
 
   vcl::TPoint WindowSize() const;  // physical pixels
+  void FollowScale();
   void PlacePicture(Kept& kept, const ScenePicture& where);
   ShmBuffer& PictureBuffer(Kept& kept, bool transparent, int dx, int dy);
   ShmBuffer& FreeBuffer(std::vector<std::unique_ptr<ShmBuffer>>& pool, std::int32_t width,
@@ -71,7 +75,10 @@ class WaylandPainter final : public FramePainter {
   SDL_Window* window_;
   wl_surface* surface_;
   wp_viewport* viewport_ = nullptr;
-  int scale_;
+  std::function<int()> scaleNow_;
+  int scale_ = 1;
+  // Pictures' buffers of an earlier scale that may still be shown, until the next frame's commit.
+  std::vector<std::unique_ptr<ShmBuffer>> retired_;
   SceneModel scene_;
   std::vector<Kept> kept_;
   std::vector<std::unique_ptr<ShmBuffer>> colors_;  // colour buffers, reused once released

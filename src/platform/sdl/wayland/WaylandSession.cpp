@@ -11,6 +11,7 @@
 #include "platform/sdl/wayland/WaylandConnection.h"
 #include "platform/sdl/wayland/WaylandInstance.h"
 #include "platform/sdl/wayland/WaylandPainter.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace sdlbackend {
 namespace {
@@ -55,17 +56,47 @@ WaylandSession::~WaylandSession() {
   instance_.reset();
 }
 
-int WaylandSession::Scale() const {
+const WaylandOutput* WaylandSession::PlayOutput() const {
   const auto& outputs = connection_->Outputs();
-  return outputs.empty() ? 1 : outputs.front()->Scale;
+  for (const auto& o : outputs)
+    if (o->Name == playOutput_) return o.get();
+  return outputs.empty() ? nullptr : outputs.front().get();
+}
+
+int WaylandSession::Scale() const {
+  const WaylandOutput* o = PlayOutput();
+  return o ? o->Scale : 1;
 }
 
 vcl::TRect WaylandSession::Screen() {
-  // The first output, SDL's first display, is the one SDL makes the window full screen on.
+  // Global coordinates here are the window's: Wayland tells a client nothing of where its
+  // window lies.
+  const WaylandOutput* o = PlayOutput();
+  if (!o) return {};
+  return o->Turned ? vcl::TRect{0, 0, o->Height, o->Width} : vcl::TRect{0, 0, o->Width, o->Height};
+}
+
+bool WaylandSession::TakeScreenChange() {
+  if (!window_) return false;
+  connection_->DispatchPending();  // the outputs' news that SDL's reading queued for us
+  // SDL moves its window to the display whose output the surface entered last (and keeps a
+  // full-screen window on it): its displays are the outputs in our order. A hidden window is on
+  // none, and keeps the last one.
   const auto& outputs = connection_->Outputs();
-  if (outputs.empty()) return {};
-  const WaylandOutput& o = *outputs.front();
-  return o.Turned ? vcl::TRect{0, 0, o.Height, o.Width} : vcl::TRect{0, 0, o.Width, o.Height};
+  const int display = shown_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  if (display >= 0 && static_cast<std::size_t>(display) < outputs.size() &&
+      static_cast<std::size_t>(SDL_GetNumVideoDisplays()) == outputs.size())
+    playOutput_ = outputs[static_cast<std::size_t>(display)]->Name;
+  const WaylandOutput* o = PlayOutput();
+  const std::uint32_t output = o ? o->Name : 0;
+  const vcl::TRect screen = Screen();
+  const int scale = Scale();
+  if (output == reportedOutput_ && screen == reportedScreen_ && scale == reportedScale_)
+    return false;
+  reportedOutput_ = output;
+  reportedScreen_ = screen;
+  reportedScale_ = scale;
+  return true;
 }
 
 bool WaylandSession::ClaimSingleInstance() {
@@ -83,30 +114,83 @@ std::unique_ptr<FramePainter> WaylandSession::Attach(SDL_Window* window, bool fu
   // with OpenGL: give it back. SDL's window keeps only its wl_egl_window, which is libwayland's.
   SDL_GL_UnloadLibrary();
   ReleaseLeftoverLibraries(filesBeforeGl_);
+  // Until SDL hears otherwise the window is on the first output.
+  if (const WaylandOutput* o = PlayOutput()) playOutput_ = o->Name;
+  reportedOutput_ = playOutput_;
+  reportedScreen_ = Screen();
+  reportedScale_ = Scale();
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &w, &h);
+  // The core made it at the framework's bounds, which are physical pixels.
   PlaceWindow({x, y, x + w, y + h}, fullScreen);
   ApplyConfinement();
-  return std::make_unique<WaylandPainter>(connection_, window, surface_, Scale());
+  // The painter goes before the session (the core's order), so it may ask the session.
+  return std::make_unique<WaylandPainter>(connection_, window, surface_,
+                                          [this] { return Scale(); });
 }
 
 void WaylandSession::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   fullScreen_ = fullScreen;
   if (!window_) return;
-  if (!fullScreen) SDL_SetWindowFullscreen(window_, 0);
-  // SDL's window is in logical pixels, on the output whose logical area holds its centre.
+  // SDL's window is in logical pixels.
   const int s = Scale();
+  if (fullScreen) {
+    // No position: SDL finds its window's display from it until it hears where the compositor
+    // put the window, and the full-screen window's place is the compositor's to choose.
+    SDL_SetWindowSize(window_, bounds.Width() / s > 0 ? bounds.Width() / s : 1,
+                      bounds.Height() / s > 0 ? bounds.Height() / s : 1);
+    AskFullScreen();
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, 0);
+  LeaveFullScreen();
   SDL_SetWindowPosition(window_, bounds.Left / s, bounds.Top / s);
   SDL_SetWindowSize(window_, bounds.Width() / s > 0 ? bounds.Width() / s : 1,
                     bounds.Height() / s > 0 ? bounds.Height() / s : 1);
-  if (fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+xdg_toplevel* WaylandSession::Toplevel() const {
+  // SDL makes the window's role when it shows the window, and drops it when it hides it.
+  SDL_SysWMinfo info;
+  return window_ && WaylandInfo(window_, info) ? info.info.wl.xdg_toplevel : nullptr;
+}
+
+void WaylandSession::AskFullScreen() {
+  // Not through SDL, which names the output of its display for the window: its first one until
+  // the window has been on another. With none named the compositor chooses, as for any new
+  // full-screen window; SDL follows the state the compositor then configures, and a window SDL
+  // knows to be full screen that way stays where it is.
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+  xdg_toplevel* toplevel = Toplevel();
+  if (!toplevel) return;  // asked when shown
+  // mutter makes a window of one fixed size full screen only when that size is the output's:
+  // the window takes any size (from the next commit, which the next frame makes).
+  xdg_toplevel_set_min_size(toplevel, 0, 0);
+  xdg_toplevel_set_max_size(toplevel, 0, 0);
+  xdg_toplevel_set_fullscreen(toplevel, nullptr);
+  connection_->Flush();
+}
+
+void WaylandSession::LeaveFullScreen() {
+  xdg_toplevel* toplevel = Toplevel();
+  if (!toplevel) return;
+  // SDL leaves only a state it has heard of: the request may still be on its way. The window's
+  // fixed size comes back with it.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  xdg_toplevel_unset_fullscreen(toplevel);
+  xdg_toplevel_set_min_size(toplevel, w, h);
+  xdg_toplevel_set_max_size(toplevel, w, h);
+  connection_->Flush();
 }
 
 void WaylandSession::ShowWindow(bool visible) {
+  shown_ = visible;
   if (!window_) return;
   if (visible) {
     SDL_ShowWindow(window_);
+    if (fullScreen_) AskFullScreen();
   } else {
     SDL_HideWindow(window_);
   }
@@ -199,7 +283,13 @@ void WaylandSession::ApplyConfinement() {
   // motion, held inside the confinement: every warp then lands, and nothing else can move it.
   const bool wasLocked = SDL_GetRelativeMouseMode();
   const vcl::TPoint now = PointerPosition();
+  // sway brings its pointer into a locked surface when the lock starts, but by where the window
+  // stood before it went full screen on its output (the middle of the first output, seen with a
+  // window that went to the second): off the window the locked pointer then stays, and no
+  // motion comes. Taken again once the window is on its output, the lock brings it in.
+  if (wasLocked && lockedOn_ != playOutput_) SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_SetRelativeMouseMode(SDL_TRUE);
+  lockedOn_ = playOutput_;
   const SDL_Rect r{confinement_->Left, confinement_->Top, confinement_->Width(),
                    confinement_->Height()};
   SDL_SetWindowMouseRect(window_, &r);
