@@ -4,7 +4,7 @@
 # Windows build under Wine has nothing to instrument and is left out). Any report fails the run:
 # every sanitizer stops the process at its first finding and writes the report into a folder that
 # has to stay empty, so a report from a program whose exit code no test looks at counts as well.
-# Arguments go to ctest (-R wayland_: only those tests).
+# Arguments go to both ctest runs (-R wayland_: only those tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-sanitizers"
@@ -20,15 +20,21 @@ trap 'rm -rf "$reports"' EXIT
 chmod 1777 "$reports"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
-# Leaks made and kept inside system libraries alone; see the file for each one. Stacks are
-# unwound from the unwind tables, not the frame pointers that system libraries lack: a leak inside
-# a library that SDL loads and unloads again (EGL and Mesa, libdecor's plugin) then still shows
-# the SDL frames it came through, where the suppressions find it; a fast stack is one frame deep,
-# inside a module that is gone by the exit.
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+# Leaks made and kept inside system libraries alone; see the files for each one: the native
+# Wayland session's tests take the entries for SDL's Wayland driver as well, the others not. Stacks
+# are unwound from the unwind tables, not the frame pointers that system libraries lack: a leak
+# inside a library that SDL loads and unloads again (EGL and Mesa, libdecor's plugin) then still
+# shows the SDL frames it came through, where the suppressions find it; a fast stack is one frame
+# deep, inside a module that is gone by the exit.
+leaks() { echo "suppressions=$1:print_suppressions=0:fast_unwind_on_malloc=0"; }
+wayland_leaks="$build/sanitizer-leaks-wayland.supp"
+cat "$root/scripts/sanitizer-leaks.supp" "$root/scripts/sanitizer-leaks-wayland.supp" >"$wayland_leaks"
 
 status=0
-(cd "$build" && ctest --output-on-failure --timeout 300 -LE wine "$@") || status=$?
+(cd "$build" && LSAN_OPTIONS=$(leaks "$root/scripts/sanitizer-leaks.supp") \
+  ctest --output-on-failure --timeout 300 -LE wine -E wayland_native "$@") || status=$?
+(cd "$build" && LSAN_OPTIONS=$(leaks "$wayland_leaks") \
+  ctest --output-on-failure --timeout 300 -LE wine -R wayland_native "$@") || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== sanitizer report $(basename "$report")"
