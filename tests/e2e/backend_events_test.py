@@ -256,7 +256,7 @@ class PointerAndClose(unittest.TestCase):
 
                 x.run(tool("E2E_X11_PROBE"), "close", str(window))
                 code, _ = x.wait_exit(echo.process, 10)
-                self.assertEqual(code, 0)
+                self.assertEqual(code, 0, x.stderr_of(echo.process))
                 # The reader thread may still be on its way to the last line.
                 echo.out.wait_for(lambda l: l == "CloseRequest", 5, "the close request echoed")
                 self.assertEqual(echo.out.snapshot()[-1], "CloseRequest")

@@ -245,10 +245,9 @@ def sounds_from(toy, start, length):
 
 
 class Keys(unittest.TestCase):
-    def react_once(self, x, toy, keys, press=None, within=2.0):
+    def react_once(self, x, toy, keys, press=None):
         """Sends each key (xdotool arguments, or what `press` does with it) and checks that it
-        reacts once: one sound in the `within` seconds after it. Returns the names of the
-        sounds."""
+        reacts once: one sound in the 2 s after it. Returns the names of the sounds."""
         played = []
         for key in keys:
             with self.subTest(key=key):
@@ -257,7 +256,7 @@ class Keys(unittest.TestCase):
                     press(key)
                 else:
                     x.xdotool(*key)
-                found = sounds_from(toy, sent, within)
+                found = sounds_from(toy, sent, 2.0)
                 self.assertEqual(len(found), 1, (key, found))
                 played.append(found[0][1])
         return played
@@ -276,12 +275,14 @@ class Keys(unittest.TestCase):
             played += self.react_once(x, toy, [["key", "a"], ["key", "1"], ["key", "e"],
                                                ["key", "space"], ["key", "x"]])
             self.assertTrue(all(n in KEY_SOUNDS for n in played), played)
-            # The first Escape is the toy's too: the farewell, and the end after 1.5 s, which is
-            # as long as the recording then goes on.
-            self.assertEqual(self.react_once(x, toy, [["key", "Escape"]], within=1.2),
-                             ["IDR_WAVE_TCHA"])
+            # The first Escape is the toy's too: the farewell, and the end after 1.5 s. The
+            # recording ends with the program, so the farewell is looked for once it has.
+            sent = toy.recorded_seconds()
+            x.xdotool("key", "Escape")
             code, _ = x.wait_exit(toy.process, 10)
             self.assertEqual(code, 0, x.stderr_of(toy.process))
+            self.assertEqual([n for _, n in sounds_from(toy, sent, toy.recorded_seconds() - sent)],
+                             ["IDR_WAVE_TCHA"])
 
     def test_keys_the_toolkit_has_no_name_for_react_as_keys(self):
         with XSession(800, 600) as x:

@@ -22,9 +22,9 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/SdlSoundService.h"
-#include "platform/sdl/SoundConversion.h"
-#include "platform/sdl/SoundPlayhead.h"
+#include "platform/sdl/sound/SdlSoundService.h"
+#include "platform/sdl/sound/SoundConversion.h"
+#include "platform/sdl/sound/SoundPlayhead.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/SdlReason.h"
-#include "platform/sdl/SdlSoundService.h"
 #include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
+#include "platform/sdl/sound/SdlSoundService.h"
 
 namespace sdlbackend {
 namespace {

@@ -34,7 +34,7 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/sound/SoundConversion.h"
 
 namespace {
 

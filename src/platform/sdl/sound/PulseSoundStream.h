@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/SoundPlayhead.h"
+#include "platform/sdl/sound/SoundPlayhead.h"
 
 namespace sdlbackend {
 

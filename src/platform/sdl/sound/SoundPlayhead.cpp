@@ -1,4 +1,4 @@
-#include "platform/sdl/SoundPlayhead.h"
+#include "platform/sdl/sound/SoundPlayhead.h"
 
 #include <algorithm>
 #include <cstring>

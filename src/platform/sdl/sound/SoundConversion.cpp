@@ -1,4 +1,4 @@
-#include "platform/sdl/SoundConversion.h"
+#include "platform/sdl/sound/SoundConversion.h"
 
 #include <SDL_error.h>
 

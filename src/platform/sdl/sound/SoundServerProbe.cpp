@@ -1,4 +1,4 @@
-#include "platform/sdl/SoundServerProbe.h"
+#include "platform/sdl/sound/SoundServerProbe.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

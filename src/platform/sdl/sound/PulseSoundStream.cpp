@@ -1,4 +1,4 @@
-#include "platform/sdl/PulseSoundStream.h"
+#include "platform/sdl/sound/PulseSoundStream.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlSoundService.h"
+#include "platform/sdl/sound/SdlSoundService.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -14,9 +14,9 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/PulseSoundStream.h"
-#include "platform/sdl/SoundServerProbe.h"
 #include "platform/sdl/TerminationSignals.h"
+#include "platform/sdl/sound/PulseSoundStream.h"
+#include "platform/sdl/sound/SoundServerProbe.h"
 
 namespace sdlbackend {
 namespace {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/posix/SoundService.h"
-#include "platform/sdl/SoundConversion.h"
-#include "platform/sdl/SoundPlayhead.h"
+#include "platform/sdl/sound/SoundConversion.h"
+#include "platform/sdl/sound/SoundPlayhead.h"
 
 namespace sdlbackend {
 
