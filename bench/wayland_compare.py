@@ -73,14 +73,18 @@ def storm_cost(pids, idle_rate, began, ended, cpu_before):
     return sum(cpu_seconds(p) for p in pids) - cpu_before - idle_rate * (ended - began)
 
 
-def child_pids(name):
-    """Pids of the running programs called `name` (Xwayland is sway's child)."""
+def session_pids(name, session_pid):
+    """Pids of the running programs called `name` in the network namespace of `session_pid` (each
+    session has its own). wlroots starts Xwayland through a double fork, so it is init's child,
+    not sway's, and its parent does not tell which session it belongs to."""
+    namespace = os.readlink(f"/proc/{session_pid}/ns/net")
     found = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
                 with open(f"/proc/{entry}/comm") as f:
-                    if f.read().strip() == name:
+                    if (f.read().strip() == name and
+                            os.readlink(f"/proc/{entry}/ns/net") == namespace):
                         found.append(int(entry))
             except OSError:
                 pass
@@ -95,10 +99,11 @@ def one_turn(args, xwayland):
         pid = toy.process.pid
         display = [s.sway.pid]
         if xwayland:
-            # This session's own Xwayland: a child of its sway.
-            display += [p for p in child_pids("Xwayland")
-                        if open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()[1] ==
-                        str(s.sway.pid)]
+            # This session's own Xwayland.
+            display += session_pids("Xwayland", s.sway.pid)
+            if len(display) != 2:
+                raise RuntimeError("expected one Xwayland in the session, found "
+                                   f"{len(display) - 1}")
         toy_idle, display_idle = rate([pid]), rate(display)
         before = cpu_seconds(pid)
         display_before = sum(cpu_seconds(p) for p in display)
@@ -143,7 +148,8 @@ def main():
                           os.path.join(build, "tests", "wayland", "wayland_wlr_input"))
     os.environ.setdefault("KELPO_ASSETS", os.path.join(ROOT, "assets"))
     with open("/proc/loadavg") as f:
-        print("load average before:", " ".join(f.read().split()[:3]), f"({os.cpu_count()} cores)")
+        print("load average before:", " ".join(f.read().split()[:3]), f"({os.cpu_count()} cores;",
+              "this run on", ",".join(str(c) for c in sorted(os.sched_getaffinity(0))) + ")")
     results = {"natively": [], "through Xwayland": []}
     for round_ in range(args.rounds):
         for name in results:
