@@ -21,6 +21,12 @@ def inside_confinement(point):
     return left <= point[0] < right and top <= point[1] < bottom
 
 
+def covered_but_for_an_animal(shot):
+    """Whether `shot` is the window colour everywhere but one spot no larger than an animal."""
+    box = shot.box_other_than(MAROON)
+    return bool(box) and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height
+
+
 def shown(x, picture, what, at=None, area=None, background=MAROON, output=None, timeout=10):
     """Waits until `picture` is all there is on `background` (in `area`, left, top, width,
     height, if given), and with `at` until its corner, relative to the area, is there: a move or
@@ -53,10 +59,7 @@ class Toy:
         the screenshot."""
         def shown():
             shot = self.x.screenshot()
-            box = shot.box_other_than(MAROON)
-            if box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height:
-                return shot
-            return None
+            return shot if covered_but_for_an_animal(shot) else None
         return wait_until(shown, 10, "the maroon window with the cat on it")
 
     def recorded_seconds(self):

@@ -122,10 +122,57 @@ class Screenshot:
                         "rgba:-", path], input=self._rgba, check=True)
 
 
-def _default_signals():
-    # A program started from a background job inherits SIGINT ignored, and SDL then leaves it so.
+def ppm_pixels(data):
+    """(width, height, RGB bytes, three a pixel) of a binary PPM (P6, maxval 255); a ValueError
+    saying what is wrong with anything else."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if pos >= len(data):
+            raise ValueError("PPM cut short in its header")
+        if data[pos:pos + 1] == b"#":
+            line_end = data.find(b"\n", pos)
+            pos = line_end if line_end >= 0 else len(data)
+            continue
+        end = pos
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    rgb = data[pos:pos + 3 * width * height]
+    if len(rgb) != 3 * width * height:
+        raise ValueError("PPM cut short")
+    return width, height, rgb
+
+
+def default_signals():
+    """Run in a started program before its exec (preexec_fn): SIGINT and SIGTERM back to their
+    default. A program started from a background job inherits SIGINT ignored, and SDL then
+    leaves it so."""
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
+
+
+def wait_exit(process, timeout):
+    """Waits for the process to end and returns (exit code, seconds it took); fails when it has
+    not ended within `timeout` seconds."""
+    start = time.monotonic()
+    try:
+        code = process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"process did not exit within {timeout} s")
+    return code, time.monotonic() - start
+
+
+def stderr_of(process):
+    """What a program started by a session's start() has written on its stderr (a log file)."""
+    with open(process.stderr_path) as f:
+        return f.read()
 
 
 class XSession:
@@ -188,15 +235,12 @@ class XSession:
         log_path = os.path.join(self.workdir, f"stderr-{len(self.processes)}.log")
         with open(log_path, "w") as log:
             p = subprocess.Popen(args, env=env, stdout=stdout, stderr=log, text=True,
-                                 preexec_fn=_default_signals)
+                                 preexec_fn=default_signals)
         p.stderr_path = log_path
         self.processes.append(p)
         return p
 
-    @staticmethod
-    def stderr_of(process):
-        with open(process.stderr_path) as f:
-            return f.read()
+    stderr_of = staticmethod(stderr_of)
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True,
@@ -222,14 +266,7 @@ class XSession:
         out = self.run("xdotool", "search", "--pid", str(pid), check=False)
         return [int(w) for w in out.split()]
 
-    def wait_exit(self, process, timeout):
-        """Waits for the process to end and returns (exit code, seconds it took)."""
-        start = time.monotonic()
-        try:
-            code = process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"process did not exit within {timeout} s")
-        return code, time.monotonic() - start
+    wait_exit = staticmethod(wait_exit)
 
     def set_monitors(self, monitors):
         """Splits the X screen into RandR monitors, [(name, left, width, height, primary)]: the

@@ -17,7 +17,6 @@ import glob
 import json
 import os
 import shutil
-import signal
 import stat
 import subprocess
 import sys
@@ -25,9 +24,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from pictures import CAT  # noqa: E402  (shared with the X tests)
-from toy import MAROON, Toy  # noqa: E402
-from xsession import IMPORT, Screenshot, tool, wait_until  # noqa: E402
+from pictures import CAT, DOG, place_of  # noqa: E402  (shared with the X tests)
+from toy import GRAB, KEY_SOUNDS, MAROON, Toy, covered_but_for_an_animal, shown  # noqa: E402
+from xsession import (IMPORT, Screenshot, default_signals, ppm_pixels, stderr_of,  # noqa: E402
+                      tool, wait_exit, wait_until)
 
 UID = 65534  # nobody
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, where python3-dbus is
@@ -75,11 +75,6 @@ def _work_base():
             return "/tmp"
         path = os.path.dirname(path)
     return base
-
-
-def _default_signals():
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
-    signal.signal(signal.SIGTERM, signal.SIG_DFL)
 
 
 class Session:
@@ -155,7 +150,7 @@ class Session:
                              f"{len(self.processes)}.log")
         with open(log_path, "w") as log:
             p = subprocess.Popen(self.command(args, extra_env), stdin=stdin, stdout=stdout,
-                                 stderr=log, text=True, preexec_fn=_default_signals)
+                                 stderr=log, text=True, preexec_fn=default_signals)
         p.stderr_path = log_path
         self.processes.append(p)
         return p
@@ -169,20 +164,8 @@ class Session:
                                f"{done.stderr if not binary else done.stderr.decode()}")
         return done.stdout
 
-    @staticmethod
-    def wait_exit(process, timeout):
-        """Waits for the process to end and returns (exit code, seconds it took)."""
-        start = time.monotonic()
-        try:
-            code = process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"process did not exit within {timeout} s")
-        return code, time.monotonic() - start
-
-    @staticmethod
-    def stderr_of(process):
-        with open(process.stderr_path) as f:
-            return f.read()
+    wait_exit = staticmethod(wait_exit)
+    stderr_of = staticmethod(stderr_of)
 
     def copy_in(self, source):
         """A copy of a program the build made, where the session's uid can run it."""
@@ -307,25 +290,7 @@ class InputClient:
 
 def _read_ppm(data):
     """A screenshot from a binary PPM (P6, maxval 255)."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise ValueError("not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    rgb = data[pos:pos + 3 * width * height]
-    if len(rgb) != 3 * width * height:
-        raise ValueError("PPM cut short")
+    width, height, rgb = ppm_pixels(data)
     rgba = bytearray(4 * width * height)
     rgba[0::4], rgba[1::4], rgba[2::4] = rgb[0::3], rgb[1::3], rgb[2::3]
     rgba[3::4] = b"\xff" * (width * height)
@@ -425,6 +390,23 @@ bar {{
         outputs = self.outputs()
         return (max(o["rect"]["x"] + o["rect"]["width"] for o in outputs),
                 max(o["rect"]["y"] + o["rect"]["height"] for o in outputs))
+
+    def add_second_output(self, scale=1):
+        """Adds HEADLESS-2, 1024 x 768 at `scale`, right of the one output there is, and waits
+        until the layout has it."""
+        width, height = self.layout_size()
+        self.swaymsg("create_output")
+        # Placed by hand: sway would otherwise move the first output right of the second.
+        self.swaymsg(f"output HEADLESS-1 position 0 0, output HEADLESS-2 mode 1024x768 "
+                     f"position {width} 0 scale {scale}")
+        layout = (width + 1024 // scale, max(height, 768 // scale))
+        wait_until(lambda: len(self.outputs()) == 2 and self.layout_size() == layout, 10,
+                   "the second output on the right")
+
+    def scale_output(self, scale):
+        """Sets HEADLESS-1's scale and waits until sway reports it."""
+        self.swaymsg("output", "HEADLESS-1", "scale", str(scale))
+        wait_until(lambda: self.outputs()[0]["scale"] == scale, 10, f"scale {scale}")
 
     def move_pointer_to(self, x, y):
         """Puts the compositor's pointer at (x, y) of the layout, in logical pixels."""
@@ -609,13 +591,153 @@ class ToyOnCompositor(Toy):
                 shot = self.screenshot()
             except WindowImageError:
                 return None  # not viewable yet: mapped a moment after it is made
-            box = shot.box_other_than(MAROON)
-            if box and box[2] - box[0] <= CAT.width and box[3] - box[1] <= CAT.height:
-                return shot
-            return None
+            return shot if covered_but_for_an_animal(shot) else None
         return wait_until(shown, 15, "the maroon window with the cat on it")
 
     def probe(self, *args):
         if not hasattr(self.x, "x11_probe"):
             self.x.x11_probe = self.x.copy_in(tool("E2E_X11_PROBE"))
         return self.x.x_run(self.x.x11_probe, *[str(a) for a in args]).strip()
+
+
+# Checks the compositor tests share: the same play, natively or through Xwayland, on sway or
+# mutter.
+
+HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
+
+
+def new_colour(session, old, picture=CAT, output=None):
+    """Waits until the whole output (of sway's) is one colour other than `old`, but for
+    `picture`, and returns (colour, the picture's corner)."""
+    def look():
+        shot = session.screenshot(output)
+        colour = shot.pixel(0, shot.height - 1)
+        if colour == old:
+            return None
+        corner = place_of(shot, picture, colour)
+        return (colour, corner) if corner else None
+    return wait_until(look, 10, f"a new colour in place of {old}")
+
+
+def check_sounds(test, toy, keys):
+    """Checks that what the toy played is the cat's voice, then `keys` key sounds, then the
+    farewell, and nothing else."""
+    names = [n for _, n in toy.sounds()]
+    test.assertEqual(len(names), keys + 2, names)
+    test.assertEqual(names[0], "IDR_WAVE_GATO", names)
+    test.assertTrue(set(names[1:-1]) <= KEY_SOUNDS, names)
+    test.assertEqual(names[-1], "IDR_WAVE_TCHA", names)
+
+
+def check_escape_ends(test, session, toy):
+    """Sends Escape and checks that the toy exits with code 0 within 15 s; returns the seconds
+    from the key to the exit."""
+    sent = time.monotonic()
+    session.input.send("key Escape")
+    code, _ = session.wait_exit(toy.process, 15)
+    ended = time.monotonic() - sent
+    test.assertEqual(code, 0, session.stderr_of(toy.process)[-2000:])
+    return ended
+
+
+def check_two_keys_and_tab_then_escape(test, session, toy):
+    """With the cat held at its corner on sway: a and 5 each paint the whole output a new colour,
+    the cat staying there, and each plays a sound; Tab between them does nothing. Escape then
+    ends the toy after its wait, and it played the cat, the two keys and the farewell."""
+    session.input.send("key a")
+    colour, corner = new_colour(session, MAROON)
+    test.assertEqual(corner, HELD)
+    toy.wait_recorded(toy.recorded_seconds() + 0.3, "the key's sound")
+    session.input.send("key Tab")
+    session.input.send("key 5")
+    colour, corner = new_colour(session, colour)
+    test.assertEqual(corner, HELD)
+    toy.wait_recorded(toy.recorded_seconds() + 0.3, "the second key's sound")
+    sent = time.monotonic()
+    session.input.send("key Escape")
+    toy.assert_ends_after_the_wait(test, sent)
+    check_sounds(test, toy, keys=2)  # no Tab
+
+
+def check_the_animals(test, session, toy):
+    """On sway, with the pointer held at the corner: the right button turns the cat into the dog
+    and the left one back, each voice starting within 0.5 s of its click; the cat then follows
+    the pointer out of the corner (through Xwayland, X's pointer is where the moves took it);
+    Escape ends the toy, which played the cat, the dog, the cat and the farewell."""
+    toy.wait_first_showing()
+    session.input.send("move 3000 2000")
+    shown(session, CAT, "the cat at the corner", at=HELD)
+    toy.wait_recorded(toy.recorded_seconds() + 0.3, "the cat's voice")
+    clicks = []
+    for button, picture, name in [(273, DOG, "the dog"), (272, CAT, "the cat again")]:
+        clicks.append(toy.recorded_seconds())
+        session.input.send(f"click {button}")
+        shown(session, picture, name, at=HELD)
+        toy.wait_recorded(clicks[-1] + 0.3, "the voice")
+    x, y = 399, 299
+    for dx, dy in [(-60, -40), (-90, -90), (40, 30)]:
+        session.input.send(f"move {dx} {dy}")
+        x, y = x + dx, y + dy
+        if toy.xwayland:
+            wait_until(lambda: session.x_pointer() == (x, y), 5, f"the pointer at {x}, {y}")
+        shown(session, CAT, f"the cat at {x - GRAB}, {y - GRAB}", at=(x - GRAB, y - GRAB))
+    check_escape_ends(test, session, toy)
+    sounds = toy.sounds()
+    test.assertEqual([n for _, n in sounds],
+                     ["IDR_WAVE_GATO", "IDR_WAVE_CAO", "IDR_WAVE_GATO", "IDR_WAVE_TCHA"], sounds)
+    for (start, _), clicked in zip(sounds[1:3], clicks):
+        test.assertTrue(0 <= start - clicked < 0.5, (start, clicked))
+
+
+def check_a_second_start(test, start_toy):
+    """For sway's default and for a config that focuses an activated window: with the toy
+    (`start_toy(session)`) left on workspace 1, a second start exits with code 0 and no window
+    while the first plays on; the first window then asks for attention (urgent), or so
+    configured takes the focus and shows; back on workspace 1 it shows, and Escape ends it."""
+    # sway only marks an activated window urgent unless told to focus it.
+    for config, focused in [("", False), ("focus_on_window_activation focus", True)]:
+        with test.subTest(config=config or "sway's default"), Sway(config=config) as s:
+            toy = start_toy(s)
+            toy.wait_first_showing()
+            s.swaymsg("workspace", "2")
+            wait_until(lambda: s.screenshot().count(MAROON) == 0, 5, "the other workspace")
+            env = {"SDL_AUDIODRIVER": "dummy"}
+            if toy.xwayland:
+                env.update(s.x_env(), SDL_VIDEODRIVER="x11")
+            second = s.start([s.kelpo], env, name="second")
+            code, _ = s.wait_exit(second, 15)
+            test.assertEqual(code, 0, s.stderr_of(second))
+            test.assertEqual(s.window_of(second), None)
+            test.assertIsNone(toy.process.poll())
+            window = wait_until(lambda: (lambda w: w if w["urgent"] or w["focused"] else None)(
+                s.window_of(toy.process)), 5, "the first window asking for attention")
+            test.assertEqual(window["focused"], focused, window)
+            if focused:
+                toy.wait_first_showing()
+            s.swaymsg("workspace", "1")
+            toy.wait_first_showing()
+            check_escape_ends(test, s, toy)
+
+
+def check_the_end_when_sway_dies(test, session, toy, message):
+    """sway killed under the toy once it shows: the toy ends with code 1 and one line on stderr
+    (but for the disk audio driver's own), which starts with `message`."""
+    toy.wait_first_showing()
+    session.kill()
+    code, _ = session.wait_exit(toy.process, 15)
+    test.assertEqual(code, 1)
+    lines = [l for l in session.stderr_of(toy.process).splitlines()
+             if not l.startswith("CRITICAL:")]  # the disk audio driver's own two lines
+    test.assertEqual(len(lines), 1, lines)
+    test.assertTrue(lines[0].startswith(message), lines)
+
+
+def check_a_late_pointer_is_held(session):
+    """In a session started without a pointer, one that appears once the toy (through Xwayland)
+    shows is held by the toy at (399, 299), and by the compositor too."""
+    toy = ToyOnCompositor(session, xwayland=True)
+    toy.wait_first_showing()
+    session.start_input()
+    session.input.send("move 5000 5000")
+    wait_until(lambda: session.x_pointer() == (399, 299), 5, "the pointer held at the corner")
+    check_way_back_from_the_corner(session)

@@ -9,11 +9,10 @@ lock it grants, the relative motion that then reaches the program; and the sound
 exit."""
 
 import re
-import time
 import unittest
 
-from compositor import Mutter, skip_unless_runnable
-from toy import KEY_SOUNDS, Toy
+from compositor import Mutter, check_escape_ends, check_sounds, skip_unless_runnable
+from toy import Toy
 from xsession import tool, wait_until
 
 LAYOUTS = [
@@ -73,16 +72,8 @@ class NativeOnMutter(unittest.TestCase):
                 m.input.send("key a")
                 toy.wait_recorded(toy.recorded_seconds() + 0.3, "the key's sound")
 
-                sent = time.monotonic()
-                m.input.send("key Escape")
-                code, _ = m.wait_exit(toy.process, 15)
-                ended = time.monotonic() - sent
-                self.assertEqual(code, 0, toy.trace()[-2000:])
-                self.assertGreaterEqual(ended, 1.5)
-                names = [n for _, n in toy.sounds()]
-                self.assertEqual(names[0], "IDR_WAVE_GATO", names)
-                self.assertIn(names[1], KEY_SOUNDS, names)
-                self.assertEqual(names[2:], ["IDR_WAVE_TCHA"], names)
+                self.assertGreaterEqual(check_escape_ends(self, m, toy), 1.5)
+                check_sounds(self, toy, keys=1)
 
 
 if __name__ == "__main__":

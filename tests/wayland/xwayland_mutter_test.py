@@ -4,16 +4,15 @@ hidden and held, keys, and Escape. mutter shows no screenshot without a screen-c
 the pictures checked are the play window's own pixels, and its place and state are what mutter,
 as Xwayland's window manager, gave it."""
 
-import time
 import unittest
 
-from compositor import (Mutter, ToyOnCompositor, check_way_back_from_the_corner,
+from compositor import (HELD, Mutter, ToyOnCompositor, check_a_late_pointer_is_held,
+                        check_escape_ends, check_sounds, check_way_back_from_the_corner,
                         skip_unless_runnable)
 from pictures import CAT, place_of
-from toy import GRAB, KEY_SOUNDS, MAROON, shown
+from toy import MAROON, shown
 from xsession import wait_until
 
-HELD = (399 - GRAB, 299 - GRAB)  # the cat's corner with the pointer held at (399, 299)
 LAYOUTS = [
     ("one monitor", ((1920, 1080),)),
     ("two monitors", ((1920, 1080), (1280, 1024))),
@@ -55,25 +54,12 @@ class XwaylandOnMutter(unittest.TestCase):
                 self.assertEqual(wait_until(repainted, 10, "the key's colour"), HELD)
                 toy.wait_recorded(toy.recorded_seconds() + 0.3, "the key's sound")
 
-                sent = time.monotonic()
-                m.input.send("key Escape")
-                code, _ = m.wait_exit(toy.process, 15)
-                ended = time.monotonic() - sent
-                self.assertEqual(code, 0, m.stderr_of(toy.process))
-                self.assertGreaterEqual(ended, 1.5)
-                names = [n for _, n in toy.sounds()]
-                self.assertEqual(names[0], "IDR_WAVE_GATO", names)
-                self.assertIn(names[1], KEY_SOUNDS, names)
-                self.assertEqual(names[2:], ["IDR_WAVE_TCHA"], names)
+                self.assertGreaterEqual(check_escape_ends(self, m, toy), 1.5)
+                check_sounds(self, toy, keys=1)
 
     def test_a_pointer_that_appears_after_the_start_is_held(self):
         with Mutter(pointer=False) as m:
-            toy = ToyOnCompositor(m, xwayland=True)
-            toy.wait_first_showing()
-            m.start_input()
-            m.input.send("move 5000 5000")
-            wait_until(lambda: m.x_pointer() == (399, 299), 5, "the pointer held at the corner")
-            check_way_back_from_the_corner(m)
+            check_a_late_pointer_is_held(m)
 
     def test_a_second_start_brings_the_first_forward_and_exits(self):
         with Mutter() as m:
@@ -93,8 +79,7 @@ class XwaylandOnMutter(unittest.TestCase):
             wait_until(lambda: m.active_x_window() == toy.window, 10, "the toy in front again")
             self.assertIn("_NET_WM_STATE_FULLSCREEN", m.x_state(toy.window))
             self.assertIsNone(toy.process.poll())
-            m.input.send("key Escape")
-            self.assertEqual(m.wait_exit(toy.process, 15)[0], 0)
+            check_escape_ends(self, m, toy)
 
 
 if __name__ == "__main__":

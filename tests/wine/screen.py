@@ -13,33 +13,23 @@ A picture counts as found at (X, Y) when every sampled opaque pixel of it that f
 is exactly the stored colour, and the sampled see-through pixels on the screen all show one colour
 that is not the transparent one (the window's colour shows through).
 """
+import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from xsession import ppm_pixels  # noqa: E402  (the compositor tests read grim's shots with it)
+
 
 def read_ppm(path):
+    """(width, height, RGB bytes) of the binary PPM at `path`; ends the program naming what is
+    wrong with it."""
     with open(path, 'rb') as f:
         data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b'P6' or fields[3] != b'255':
-        raise SystemExit(f'{path}: not an 8-bit binary PPM')
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1:pos + 1 + width * height * 3]
-    if len(pixels) != width * height * 3:
-        raise SystemExit(f'{path}: truncated')
-    return width, height, pixels
+    try:
+        return ppm_pixels(data)
+    except ValueError as e:
+        raise SystemExit(f'{path}: {e}')
 
 
 def read_bmp(path):
