@@ -279,10 +279,13 @@ class Keys(unittest.TestCase):
             # recording ends with the program, so the farewell is looked for once it has.
             sent = toy.recorded_seconds()
             x.xdotool("key", "Escape")
-            code, _ = x.wait_exit(toy.process, 10)
+            code, took = x.wait_exit(toy.process, 10)
             self.assertEqual(code, 0, x.stderr_of(toy.process))
-            self.assertEqual([n for _, n in sounds_from(toy, sent, toy.recorded_seconds() - sent)],
-                             ["IDR_WAVE_TCHA"])
+            farewell = [n for _, n in sounds_from(toy, sent, toy.recorded_seconds() - sent)]
+            self.assertEqual(farewell, ["IDR_WAVE_TCHA"],
+                             f"Escape sent at {sent:.2f} s of the recording, the end {took:.2f} s "
+                             f"later; all of it: {toy.sounds()}; the toy said: "
+                             f"{x.stderr_of(toy.process)}")
 
     def test_keys_the_toolkit_has_no_name_for_react_as_keys(self):
         with XSession(800, 600) as x:
