@@ -281,11 +281,12 @@ class Keys(unittest.TestCase):
             x.xdotool("key", "Escape")
             code, took = x.wait_exit(toy.process, 10)
             self.assertEqual(code, 0, x.stderr_of(toy.process))
-            farewell = [n for _, n in sounds_from(toy, sent, toy.recorded_seconds() - sent)]
-            self.assertEqual(farewell, ["IDR_WAVE_TCHA"],
+            # The whole recording is read: in the part after the key alone, the finder once
+            # missed a farewell that follows a key sound cut off 50 ms in (1 run in 18).
+            heard = toy.sounds()
+            self.assertEqual([n for t, n in heard if t >= sent], ["IDR_WAVE_TCHA"],
                              f"Escape sent at {sent:.2f} s of the recording, the end {took:.2f} s "
-                             f"later; all of it: {toy.sounds()}; the toy said: "
-                             f"{x.stderr_of(toy.process)}")
+                             f"later; all of it: {heard}; the toy said: {x.stderr_of(toy.process)}")
 
     def test_keys_the_toolkit_has_no_name_for_react_as_keys(self):
         with XSession(800, 600) as x:
