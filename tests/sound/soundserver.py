@@ -198,7 +198,19 @@ class SoundServer:
         wait_until(lambda: name not in self.sinks(), 20, f"the sink {name} gone")
 
     def set_default(self, name):
-        self.pactl("set-default-sink", name)
+        # pipewire-pulse answers "Not supported" until WirePlumber has made the metadata that holds
+        # the default sink, a moment after the server first answers: asked again until taken.
+        refused = []
+
+        def taken():
+            r = subprocess.run(["pactl", "set-default-sink", name], env=self.env,
+                               capture_output=True, text=True, timeout=20)
+            refused[:] = [r.stderr.strip() or str(r.returncode)] if r.returncode else []
+            return r.returncode == 0
+        try:
+            wait_until(taken, 20, f"{name} taken as the default sink", interval=0.1)
+        except AssertionError as late:
+            raise RuntimeError(f"{late}: pactl set-default-sink {name}: {refused[0]}") from None
         wait_until(lambda: self.default_sink() == name, 20, f"{name} as the default sink")
 
     def default_sink(self):
