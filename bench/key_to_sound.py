@@ -14,11 +14,9 @@ ratio to the floor, start to the cat's voice, and the damaged sounds quiet / loa
 
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -44,46 +42,33 @@ def percentile(values, p):
 def one_run(kind, who, keys, seed, load, toy_env):
     """One recorded run: returns (latencies, keys not heard, damaged sounds, sounds checked,
     (start to the first sound, start to the first frame) in seconds or None)."""
-    workdir = tempfile.mkdtemp(prefix="kelpo-bench-")
-    stress = recorder = None
-    try:
-        with SoundServer(kind, workdir=workdir) as server, XSession(1024, 768) as x:
-            recorder = soundrun.Recorder(server, "kelpo_a", workdir, "sink")
-            if load:
-                stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            first = None
-            if who == "floor":
-                process = soundrun.start_floor(x, server)
-            else:
-                process = soundrun.start_toy(x, server, dict(toy_env, KELPO_TRACE_FIRST_FRAME="1"))
-                started = process.started
-                # The cat's voice at the start, then the keys.
-                wait_until(lambda: recorder.check()[0], 20, "the cat's voice")
-                first = recorder.check()[0][0]["time"] - started
-                wait_until(lambda: x.windows_of(process.pid), 20, "the window")
-            time.sleep(0.3)
-            times = soundrun.inject_keys(x, keys, *PACE, seed)
-            time.sleep(1.0)
-            soundrun.stop(process)
-            recorder.stop()
-            sounds, latencies, summary = recorder.check(times, click=(who == "floor"))
-            frame = None
-            if who == "toy":
-                for line in x.stderr_of(process).splitlines():
-                    if line.startswith("kelpo: first frame presented at "):
-                        frame = float(line.split()[-1]) - started
-            key_sounds = [s for s in sounds if s["time"] >= times[0] - soundrun.EARLIEST]
-            damaged = sum(1 for s in key_sounds if s["damage"])
-            return [l for l in latencies if l is not None], latencies.count(None), damaged, \
-                len(key_sounds), (first, frame)
-    finally:
-        if recorder:
-            recorder.stop()
-        if stress:
-            stress.terminate()
-            stress.wait()
-        shutil.rmtree(workdir, ignore_errors=True)
+    with soundrun.recorded_server(kind, load, "kelpo-bench-") as (server, recorder, _), \
+            XSession(1024, 768) as x:
+        first = None
+        if who == "floor":
+            process = soundrun.start_floor(x, server)
+        else:
+            process = soundrun.start_toy(x, server, dict(toy_env, KELPO_TRACE_FIRST_FRAME="1"))
+            started = process.started
+            # The cat's voice at the start, then the keys.
+            wait_until(lambda: recorder.check()[0], 20, "the cat's voice")
+            first = recorder.check()[0][0]["time"] - started
+            wait_until(lambda: x.windows_of(process.pid), 20, "the window")
+        time.sleep(0.3)
+        times = soundrun.inject_keys(x, keys, *PACE, seed)
+        time.sleep(1.0)
+        soundrun.stop(process)
+        recorder.stop()
+        sounds, latencies, summary = recorder.check(times, click=(who == "floor"))
+        frame = None
+        if who == "toy":
+            for line in x.stderr_of(process).splitlines():
+                if line.startswith("kelpo: first frame presented at "):
+                    frame = float(line.split()[-1]) - started
+        key_sounds = [s for s in sounds if s["time"] >= times[0] - soundrun.EARLIEST]
+        damaged = sum(1 for s in key_sounds if s["damage"])
+        return [l for l in latencies if l is not None], latencies.count(None), damaged, \
+            len(key_sounds), (first, frame)
 
 
 def main():

@@ -10,17 +10,14 @@ sound_check, quiet and with both cores loaded by stress-ng --cpu 2.
 
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "sound"))
 
 import soundrun  # noqa: E402
-from soundserver import SoundServer  # noqa: E402
 
 EARLY = 10
 # The toy's own stream first (PulseSoundStream), written over and appended to; then two others.
@@ -29,37 +26,23 @@ CASES = ["100,45,adjust,read", "100,45,adjust,append", "60,5,early,read", "60,5,
 
 def one_run(build, kind, case, count, load):
     tlength, minreq, mode, seek = case.split(",")
-    workdir = tempfile.mkdtemp(prefix="kelpo-seek-")
-    stress = recorder = None
-    try:
-        with SoundServer(kind, workdir=workdir) as server:
-            recorder = soundrun.Recorder(server, "kelpo_a", workdir, "sink")
-            if load:
-                stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            probe = subprocess.run(
-                [os.path.join(build, "tests/sound/seek_probe"), tlength, minreq, mode, seek,
-                 str(count), "7"], env=soundrun.session_env(server) | {"PATH": os.environ["PATH"]},
-                capture_output=True, text=True, check=True, timeout=120)
-            recorder.stop()
-            # The click is written right after its stamp, and the monitor's time stamps bound
-            # when a sample played only to a fraction of a millisecond: a click heard "before"
-            # its stamp would count as missing, so each stamp is taken EARLY ms early and the
-            # figures corrected after.
-            keys = [int(line.split()[0]) / 1e9 - EARLY / 1000
-                    for line in probe.stdout.splitlines()]
-            sounds, latencies, _ = recorder.check(keys, click=True)
-            heard = [l - EARLY for l in latencies if l is not None]
-            damaged = sum(1 for s in sounds if s["damage"])
-            return heard, latencies.count(None), damaged, " ".join(
-                line.replace("seek_probe: ", "") for line in probe.stderr.splitlines())
-    finally:
-        if recorder:
-            recorder.stop()
-        if stress:
-            stress.terminate()
-            stress.wait()
-        shutil.rmtree(workdir, ignore_errors=True)
+    with soundrun.recorded_server(kind, load, "kelpo-seek-") as (server, recorder, _):
+        probe = subprocess.run(
+            [os.path.join(build, "tests/sound/seek_probe"), tlength, minreq, mode, seek,
+             str(count), "7"], env=soundrun.session_env(server) | {"PATH": os.environ["PATH"]},
+            capture_output=True, text=True, check=True, timeout=120)
+        recorder.stop()
+        # The click is written right after its stamp, and the monitor's time stamps bound
+        # when a sample played only to a fraction of a millisecond: a click heard "before"
+        # its stamp would count as missing, so each stamp is taken EARLY ms early and the
+        # figures corrected after.
+        keys = [int(line.split()[0]) / 1e9 - EARLY / 1000
+                for line in probe.stdout.splitlines()]
+        sounds, latencies, _ = recorder.check(keys, click=True)
+        heard = [l - EARLY for l in latencies if l is not None]
+        damaged = sum(1 for s in sounds if s["damage"])
+        return heard, latencies.count(None), damaged, " ".join(
+            line.replace("seek_probe: ", "") for line in probe.stderr.splitlines())
 
 
 def main():

@@ -6,16 +6,19 @@ The built programs come from the environment (CTest passes them), or from a buil
 KELPO, MONITOR_RECORDER, KEY_INJECTOR, FLOOR_CLIENT, SOUND_CHECK.
 """
 
+import contextlib
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-from soundserver import wait_until  # noqa: E402
+from soundserver import SoundServer, wait_until  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 # How far before its key a sound's time may come out (sound_check's kEarliest, where the reason
@@ -127,3 +130,26 @@ def stop(process, timeout=10):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+@contextlib.contextmanager
+def recorded_server(kind, load, prefix):
+    """A SoundServer of `kind` in a folder of its own, its sink kelpo_a recorded from the start and,
+    with `load`, both cores kept busy by stress-ng: yields (server, recorder, folder), and ends
+    them all and removes the folder afterwards."""
+    workdir = tempfile.mkdtemp(prefix=prefix)
+    stress = recorder = None
+    try:
+        with SoundServer(kind, workdir=workdir) as server:
+            recorder = Recorder(server, "kelpo_a", workdir, "sink")
+            if load:
+                stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            yield server, recorder, workdir
+    finally:
+        if recorder:
+            recorder.stop()
+        if stress:
+            stress.terminate()
+            stress.wait()
+        shutil.rmtree(workdir, ignore_errors=True)
