@@ -135,19 +135,19 @@ void WaylandSession::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   if (!window_) return;
   // SDL's window is in logical pixels.
   const int s = Scale();
+  const int width = bounds.Width() / s > 0 ? bounds.Width() / s : 1;
+  const int height = bounds.Height() / s > 0 ? bounds.Height() / s : 1;
   if (fullScreen) {
     // No position: SDL finds its window's display from it until it hears where the compositor
     // put the window, and the full-screen window's place is the compositor's to choose.
-    SDL_SetWindowSize(window_, bounds.Width() / s > 0 ? bounds.Width() / s : 1,
-                      bounds.Height() / s > 0 ? bounds.Height() / s : 1);
+    SDL_SetWindowSize(window_, width, height);
     AskFullScreen();
     return;
   }
   SDL_SetWindowFullscreen(window_, 0);
   LeaveFullScreen();
   SDL_SetWindowPosition(window_, bounds.Left / s, bounds.Top / s);
-  SDL_SetWindowSize(window_, bounds.Width() / s > 0 ? bounds.Width() / s : 1,
-                    bounds.Height() / s > 0 ? bounds.Height() / s : 1);
+  SDL_SetWindowSize(window_, width, height);
 }
 
 xdg_toplevel* WaylandSession::Toplevel() const {
