@@ -22,9 +22,9 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/sound/SdlSoundService.h"
-#include "platform/sdl/sound/SoundConversion.h"
-#include "platform/sdl/sound/SoundPlayhead.h"
+#include "platform/sound/SdlSoundService.h"
+#include "platform/sound/SoundConversion.h"
+#include "platform/sound/SoundPlayhead.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<std::int16_t> Record(const std::string& path, void (*script)(sound::
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   {
-    sdlbackend::SdlSoundService service;
+    soundoutput::SdlSoundService service;
     script(service);
   }
   std::vector<char> bytes;
@@ -65,7 +65,7 @@ std::vector<std::int16_t> DeviceSamples(const char* name) {
   const auto file = media::LookupResource(name, media::ResourceType::Wave);
   if (!file) throw std::runtime_error(std::string(name) + " is not in the program");
   const auto bytes =
-      sdlbackend::ConvertSound(media::DecodeWave(media::ReadWave(*file)), AUDIO_S16SYS, 1, kRate);
+      soundoutput::ConvertSound(media::DecodeWave(media::ReadWave(*file)), AUDIO_S16SYS, 1, kRate);
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
@@ -125,12 +125,12 @@ TEST(SdlSoundServiceTest, ASoundPlaysOnWhileTheCallerSleeps) {
 // Each step: the sound a Play names (0 for a name with no sound, -1 for no Play), whether the
 // playhead then says what plays changed, and the next bytes it fills.
 TEST(SoundPlayheadTest, EachRequestStartsItsSoundFromTheFirstByteOrCutsOffTheLast) {
-  std::array<sdlbackend::PreparedSound, 2> sounds;
+  std::array<soundoutput::PreparedSound, 2> sounds;
   sounds[0].Bytes = {1, 2, 3, 4};
   sounds[0].Ready = true;
   sounds[1].Bytes = {7, 8};  // not prepared until the step that says so
   std::atomic<std::uint32_t> request{0};
-  sdlbackend::SoundPlayhead playhead(sounds.data(), sounds.size(), request);
+  soundoutput::SoundPlayhead playhead(sounds.data(), sounds.size(), request);
   std::uint32_t serial = 0;
   struct Step {
     int sound;

@@ -14,7 +14,7 @@
 #include "platform/sdl/SdlReason.h"
 #include "platform/sdl/SessionChoice.h"
 #include "platform/sdl/TerminationSignals.h"
-#include "platform/sdl/sound/SdlSoundService.h"
+#include "platform/sound/SdlSoundService.h"
 
 namespace sdlbackend {
 namespace {
@@ -47,7 +47,7 @@ SdlPlatform::SdlPlatform() {
   session_ = ChooseSession();
   // The sound device is opened and the sounds decoded on a thread of their own while the window
   // comes up; the cat's voice first, so that it is ready by the first showing.
-  sound_ = std::make_unique<SdlSoundService>();
+  sound_ = std::make_unique<soundoutput::SdlSoundService>();
   sound::SetActiveSoundService(sound_.get());
   const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
   traceFirstFrame_ = trace && std::string_view(trace) == "1";

@@ -74,11 +74,4 @@ void TakeCloseRoadOnTerminationSignals() {
   g_closeRoad = 1;
 }
 
-void BlockTerminationSignalsOnThisThread() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kSignals) sigaddset(&set, signal);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 }  // namespace sdlbackend

@@ -19,8 +19,6 @@ void EndAtOnceOnTerminationSignals();
 // The window exists: the first signal from now on is SDL's close request.
 void TakeCloseRoadOnTerminationSignals();
 
-// Blocks both signals on the calling thread, so that the main thread, whose wait they interrupt,
-// takes them. For threads of our own that SDL did not start (SDL's own threads block them).
-void BlockTerminationSignalsOnThisThread();
+// Threads of our own block both signals: platform/posix/ThreadSignals.h.
 
 }  // namespace sdlbackend

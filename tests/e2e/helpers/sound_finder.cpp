@@ -34,7 +34,7 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/sound/SoundConversion.h"
+#include "platform/sound/SoundConversion.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ Signal Decimate(const Signal& in, std::size_t factor) {
 }
 
 Signal ToRate(const media::DecodedSound& sound, int rate) {
-  const std::vector<std::uint8_t> bytes = sdlbackend::ConvertSound(sound, AUDIO_S16SYS, 1, rate);
+  const std::vector<std::uint8_t> bytes = soundoutput::ConvertSound(sound, AUDIO_S16SYS, 1, rate);
   Signal out(bytes.size() / 2);
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::int16_t v;
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Template> templates;
-    for (const char* name : sdlbackend::kProgramSounds) {
+    for (const char* name : soundoutput::kProgramSounds) {
       templates.push_back(MakeTemplate(name, rate, factor, opening));
     }
     std::vector<Match> found;

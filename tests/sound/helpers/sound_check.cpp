@@ -34,7 +34,7 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/sound/SoundConversion.h"
+#include "platform/sound/SoundConversion.h"
 
 namespace {
 
@@ -97,11 +97,11 @@ Template MakeTemplate(std::string name, Samples data) {
 
 std::vector<Template> ProgramSounds() {
   std::vector<Template> out;
-  for (const char* name : sdlbackend::kProgramSounds) {
+  for (const char* name : soundoutput::kProgramSounds) {
     const auto file = media::LookupResource(name, media::ResourceType::Wave);
     if (!file) throw std::runtime_error(std::string(name) + " is not in the program");
-    const auto bytes =
-        sdlbackend::ConvertSound(media::DecodeWave(media::ReadWave(*file)), AUDIO_S16SYS, 1, kRate);
+    const auto bytes = soundoutput::ConvertSound(media::DecodeWave(media::ReadWave(*file)),
+                                                 AUDIO_S16SYS, 1, kRate);
     Samples s(bytes.size() / 2);
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
     out.push_back(MakeTemplate(name, std::move(s)));

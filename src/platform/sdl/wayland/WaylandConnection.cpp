@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/sdl/TerminationSignals.h"
+#include "platform/posix/ThreadSignals.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -214,7 +214,7 @@ void WaylandConnection::EndProgramWhenLost() {
   if (stopWatch_ < 0) return;
   const int fd = wl_display_get_fd(display_);
   watch_ = std::thread([this, fd] {
-    BlockTerminationSignalsOnThisThread();
+    posixsignals::BlockTerminationSignalsOnThisThread();
     // No events asked for: poll() reports only a hang-up or an error on the compositor's socket,
     // and never reads from it.
     pollfd p[2] = {{fd, 0, 0}, {stopWatch_, POLLIN, 0}};

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/sdl/TerminationSignals.h"
+#include "platform/posix/ThreadSignals.h"
 #include "platform/sdl/wayland/WaylandConnection.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -140,7 +140,7 @@ WaylandInstance::~WaylandInstance() {
 }
 
 void WaylandInstance::Serve() {
-  BlockTerminationSignalsOnThisThread();
+  posixsignals::BlockTerminationSignalsOnThisThread();
   for (;;) {
     pollfd p[2] = {{listener_, POLLIN, 0}, {stop_, POLLIN, 0}};
     if (poll(p, 2, -1) < 0) {

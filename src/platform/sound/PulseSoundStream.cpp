@@ -1,4 +1,4 @@
-#include "platform/sdl/sound/PulseSoundStream.h"
+#include "platform/sound/PulseSoundStream.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/TerminationSignals.h"
+#include "platform/posix/ThreadSignals.h"
 
-namespace sdlbackend {
+namespace soundoutput {
 namespace {
 
 // What the server keeps queued, and how much it asks for at a time: the stream's thread may wake
@@ -92,7 +92,7 @@ PulseSoundStream::Loop::~Loop() {
 
 void PulseSoundStream::Loop::Run() {
   // The main thread's wait is the one a close request has to interrupt.
-  BlockTerminationSignalsOnThisThread();
+  posixsignals::BlockTerminationSignalsOnThisThread();
   Connect();
   pa_mainloop_run(mainloop, nullptr);
   if (retry) api->time_free(retry);
@@ -300,4 +300,4 @@ void PulseSoundStream::Wake() {
   [[maybe_unused]] const ssize_t written = write(loop_->wakeFd, &one, sizeof one);
 }
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

@@ -11,7 +11,7 @@
 #include "media/ProgramSounds.h"
 #include "media/SoundDecoder.h"
 
-namespace sdlbackend {
+namespace soundoutput {
 
 // Every embedded "WAVE" resource the program can ask for.
 using media::kProgramSounds;
@@ -21,4 +21,4 @@ using media::kProgramSounds;
 std::vector<std::uint8_t> ConvertSound(const media::DecodedSound& sound, SDL_AudioFormat format,
                                        std::uint8_t channels, int rate);
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "platform/posix/SoundService.h"
-#include "platform/sdl/sound/SoundConversion.h"
-#include "platform/sdl/sound/SoundPlayhead.h"
+#include "platform/sound/SoundConversion.h"
+#include "platform/sound/SoundPlayhead.h"
 
-namespace sdlbackend {
+namespace soundoutput {
 
 class PulseSoundStream;
 
@@ -88,4 +88,4 @@ class SdlSoundService final : public sound::SoundService {
   std::thread worker_;
 };
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

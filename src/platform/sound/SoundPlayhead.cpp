@@ -1,9 +1,9 @@
-#include "platform/sdl/sound/SoundPlayhead.h"
+#include "platform/sound/SoundPlayhead.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sdlbackend {
+namespace soundoutput {
 
 void SoundPlayhead::Reset() {
   seen_ = request_.load(std::memory_order_acquire);
@@ -38,4 +38,4 @@ void SoundPlayhead::Fill(std::uint8_t* out, std::size_t length, std::uint8_t sil
   std::memset(out + done, silence, length - done);
 }
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

@@ -1,4 +1,4 @@
-#include "platform/sdl/sound/SdlSoundService.h"
+#include "platform/sound/SdlSoundService.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -14,11 +14,11 @@
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
-#include "platform/sdl/TerminationSignals.h"
-#include "platform/sdl/sound/PulseSoundStream.h"
-#include "platform/sdl/sound/SoundServerProbe.h"
+#include "platform/posix/ThreadSignals.h"
+#include "platform/sound/PulseSoundStream.h"
+#include "platform/sound/SoundServerProbe.h"
 
-namespace sdlbackend {
+namespace soundoutput {
 namespace {
 
 constexpr int kDeviceRate = 48000;
@@ -146,7 +146,7 @@ void SdlSoundService::MarkReady() {
 
 void SdlSoundService::Run() {
   // The main thread's wait is the one a close request has to interrupt.
-  BlockTerminationSignalsOnThisThread();
+  posixsignals::BlockTerminationSignalsOnThisThread();
   if (WantsOwnStream() && OpenStream()) {
     // A sound asked for before it was prepared starts once it is.
     PrepareAll();
@@ -313,4 +313,4 @@ void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
   self->playhead_.Fill(stream, static_cast<std::size_t>(length), self->spec_.silence);
 }
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

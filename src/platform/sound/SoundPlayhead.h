@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace sdlbackend {
+namespace soundoutput {
 
 struct PreparedSound {
   std::vector<std::uint8_t> Bytes;  // in the output's format; set before Ready
@@ -43,4 +43,4 @@ class SoundPlayhead {
   std::size_t position_ = 0;
 };
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

@@ -1,4 +1,4 @@
-#include "platform/sdl/sound/SoundServerProbe.h"
+#include "platform/sound/SoundServerProbe.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace sdlbackend {
+namespace soundoutput {
 namespace {
 
 std::string SocketPath() {
@@ -68,4 +68,4 @@ const char* SoundServerName(SoundServer server) {
   return "an unknown sound server";
 }
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

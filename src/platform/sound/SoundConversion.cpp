@@ -1,4 +1,4 @@
-#include "platform/sdl/sound/SoundConversion.h"
+#include "platform/sound/SoundConversion.h"
 
 #include <SDL_error.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace sdlbackend {
+namespace soundoutput {
 
 std::vector<std::uint8_t> ConvertSound(const media::DecodedSound& sound, SDL_AudioFormat format,
                                        std::uint8_t channels, int rate) {
@@ -31,4 +31,4 @@ std::vector<std::uint8_t> ConvertSound(const media::DecodedSound& sound, SDL_Aud
   return buffer;
 }
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/sound/SoundPlayhead.h"
+#include "platform/sound/SoundPlayhead.h"
 
-namespace sdlbackend {
+namespace soundoutput {
 
 class PulseSoundStream {
  public:
@@ -43,4 +43,4 @@ class PulseSoundStream {
   std::unique_ptr<Loop> loop_;
 };
 
-}  // namespace sdlbackend
+}  // namespace soundoutput

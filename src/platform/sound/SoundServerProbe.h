@@ -2,7 +2,7 @@
 // pipewire-pulse. They take a stream's buffering differently, so the sound service asks.
 #pragma once
 
-namespace sdlbackend {
+namespace soundoutput {
 
 enum class SoundServer { Unknown, PulseAudio, PipeWire };
 
@@ -13,4 +13,4 @@ SoundServer FindSoundServer();
 
 const char* SoundServerName(SoundServer server);
 
-}  // namespace sdlbackend
+}  // namespace soundoutput
