@@ -1,4 +1,4 @@
-#include "platform/sdl/wayland/WaylandInstance.h"
+#include "platform/wayland/WaylandInstance.h"
 
 #include <SDL.h>
 #include <poll.h>
