@@ -158,6 +158,29 @@ class NoSoundDevice(unittest.TestCase):
             self.assertIn("no sound device, the toy plays in silence", lines[0])
 
 
+class ClosedStandardDescriptors(unittest.TestCase):
+    def test_started_with_its_output_closed_it_plays_writes_its_line_and_ends(self):
+        # As some launchers start programs. Before, the X connections took the closed fds, the
+        # "no sound device" line went into one, and after Escape the program waited in
+        # XCloseDisplay for ever.
+        for closed, fds in ((">&- 2>&-", (1, 2)), ("<&- >&- 2>&-", (0, 1, 2))):
+            with self.subTest(closed=closed), XSession(800, 600) as x:
+                empty = os.path.join(x.workdir, "asound.conf")
+                open(empty, "w").close()
+                kelpo = x.start(["sh", "-c", f'exec "$0" {closed}', tool("KELPO")],
+                                {"SDL_AUDIODRIVER": "alsa", "ALSA_CONFIG_PATH": empty},
+                                stdout=subprocess.DEVNULL)
+                wait_until(lambda: x.screenshot().count(MAROON) > 0, 10, "the maroon window")
+                for fd in fds:
+                    self.assertEqual(os.readlink(f"/proc/{kelpo.pid}/fd/{fd}"), "/dev/null")
+                x.xdotool("key", "a")
+                wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
+                x.xdotool("key", "Escape")
+                code, _ = x.wait_exit(kelpo, 10)
+                self.assertEqual(code, 0)
+                self.assertTrue(x.pointer_moves_freely())
+
+
 class SignalsAgainstAStoppedXServer(unittest.TestCase):
     def test_a_signal_ends_a_start_the_x_server_does_not_answer(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
