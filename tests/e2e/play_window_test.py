@@ -54,6 +54,21 @@ class PlayWindow(unittest.TestCase):
                 self.assertEqual(len(lines), 1, run.stderr)
                 self.assertIn("needs a display", lines[0])
 
+    def test_a_video_driver_sdl_does_not_have_is_named(self):
+        # With an X server answering, the fault is the name, not the display.
+        with XSession(800, 600) as x:
+            for asked in ("nonsense", "nonsense,other"):
+                with self.subTest(asked=asked):
+                    run = subprocess.run([tool("KELPO")], env=dict(x.env, SDL_VIDEODRIVER=asked),
+                                         capture_output=True, text=True, timeout=20)
+                    self.assertEqual(run.returncode, 1)
+                    lines = run.stderr.strip().splitlines()
+                    self.assertEqual(len(lines), 1, run.stderr)
+                    self.assertIn(f"SDL_VIDEODRIVER={asked} asks for a video driver SDL does not "
+                                  "have", lines[0])
+                    self.assertIn("x11", lines[0])
+                    self.assertNotIn("no X server answered", lines[0])
+
 
 if __name__ == "__main__":
     unittest.main()

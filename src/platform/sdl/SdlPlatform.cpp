@@ -42,7 +42,7 @@ SdlPlatform::SdlPlatform() {
   }
   EndAtOnceOnTerminationSignals();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error("needs a display: " + MissingDisplay());
+    throw std::runtime_error(NoDisplayMessage());
   }
   session_ = ChooseSession();
   // The sound device is opened and the sounds decoded on a thread of their own while the window

@@ -28,6 +28,35 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The names of SDL_VIDEODRIVER (SDL takes a comma-separated list) that this SDL has no driver for;
+// every name when none is known, empty when one is.
+std::string UnknownAskedDrivers(std::string_view asked) {
+  bool anyKnown = false;
+  std::string unknown;
+  while (!asked.empty()) {
+    const std::size_t comma = asked.find(',');
+    const std::string_view name = asked.substr(0, comma);
+    asked = comma == std::string_view::npos ? std::string_view() : asked.substr(comma + 1);
+    bool known = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers() && !known; ++i) {
+      const char* driver = SDL_GetVideoDriver(i);
+      known = driver && SameName(name, driver);
+    }
+    anyKnown = anyKnown || known;
+    if (!known) unknown += (unknown.empty() ? "" : ", ") + std::string(name);
+  }
+  return anyKnown ? std::string() : unknown;
+}
+
+std::string KnownDrivers() {
+  std::string names;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    if (const char* driver = SDL_GetVideoDriver(i))
+      names += (names.empty() ? "" : ", ") + std::string(driver);
+  }
+  return names;
+}
+
 }  // namespace
 
 void PrepareVideoDrivers() {
@@ -38,13 +67,25 @@ void PrepareVideoDrivers() {
   EndProgramOnLostDisplay();
 }
 
-std::string MissingDisplay() {
+std::string NoDisplayMessage() {
+  // A driver asked for by a name SDL does not know is not a missing display: the X server or the
+  // compositor may be right there.
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+    const std::string unknown = UnknownAskedDrivers(asked);
+    if (!unknown.empty()) {
+      return "SDL_VIDEODRIVER=" + std::string(asked) +
+             " asks for a video driver SDL does not have (" + unknown + "; it has " +
+             KnownDrivers() + ")";
+    }
+  }
   const char* display = std::getenv("DISPLAY");
   std::string x = display && *display ? "no X server answered on DISPLAY=" + std::string(display)
                                       : std::string("DISPLAY is not set");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!wayland || !*wayland) return x;
-  return "no Wayland compositor answered on WAYLAND_DISPLAY=" + std::string(wayland) + ", and " + x;
+  if (wayland && *wayland) {
+    x = "no Wayland compositor answered on WAYLAND_DISPLAY=" + std::string(wayland) + ", and " + x;
+  }
+  return "needs a display: " + x;
 }
 
 std::unique_ptr<DisplaySession> ChooseSession() {
@@ -57,7 +98,7 @@ std::unique_ptr<DisplaySession> ChooseSession() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked && SameName(asked, name)) return std::make_unique<PlainSession>();
   SDL_Quit();
-  throw std::runtime_error("needs a display: " + MissingDisplay());
+  throw std::runtime_error(NoDisplayMessage());
 }
 
 }  // namespace sdlbackend

@@ -16,10 +16,11 @@ void PrepareVideoDrivers();
 
 // The session for the driver SDL opened. SDL starts its headless drivers when no display
 // answers: those are taken only when SDL_VIDEODRIVER names them, as tests do; otherwise this
-// throws std::runtime_error("needs a display: ..."), after SDL_Quit.
+// throws std::runtime_error(NoDisplayMessage()), after SDL_Quit.
 std::unique_ptr<DisplaySession> ChooseSession();
 
-// Why no display could be opened, for that message.
-std::string MissingDisplay();
+// What to say when SDL's video did not start: the display that did not answer ("needs a
+// display: ..."), or the driver asked for by a name SDL does not know.
+std::string NoDisplayMessage();
 
 }  // namespace sdlbackend
