@@ -33,12 +33,13 @@ std::vector<SDL_Keycode> Chars(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
-std::vector<SDL_Keycode> operator+(std::vector<SDL_Keycode> a, const std::vector<SDL_Keycode>& b) {
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-TEST(KeyTranslation, EveryCharacterRowOfTheUsAndTwoOtherLayouts) {
+TEST(KeyTranslation, EveryCharacterRowOfTheUsAndThreeOtherLayouts) {
   using S = SDL_Scancode;
   const std::vector<S> numberRow = {
       SDL_SCANCODE_GRAVE, SDL_SCANCODE_1,     SDL_SCANCODE_2,     SDL_SCANCODE_3, SDL_SCANCODE_4,
@@ -92,8 +93,9 @@ TEST(KeyTranslation, EveryCharacterRowOfTheUsAndTwoOtherLayouts) {
        numberRow,
        {'^', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xDF, 0xB4},
        {0xC0, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0xBD, 0xBB}},
-      // French: the letters go where the layout puts them (A on the US Q, M on the US ';'), and a
-      // US punctuation character takes its US code on whatever key types it.
+      // French: the letters go where the layout puts them (A on the US Q, M on the US ';'), a US
+      // punctuation character on a letter's place takes its US code (the comma on the US M), and
+      // the punctuation keys keep the code of their place.
       {"French home",
        homeRow,
        Chars("qsdfghjklm") + std::vector<SDL_Keycode>{0xF9},
@@ -101,7 +103,25 @@ TEST(KeyTranslation, EveryCharacterRowOfTheUsAndTwoOtherLayouts) {
       {"French bottom",
        std::vector<S>(bottomRow.begin(), bottomRow.begin() + 9),
        {'<', 'w', 'x', 'c', 'v', 'b', 'n', ',', ';'},
-       {0xE2, 0x57, 0x58, 0x43, 0x56, 0x42, 0x4E, 0xBC, 0xBA}},
+       {0xE2, 0x57, 0x58, 0x43, 0x56, 0x42, 0x4E, 0xBC, 0xBC}},
+      // Brazilian ABNT2, as Windows codes it: the punctuation keys by place, whatever they type
+      // (c cedilla VK_OEM_1, ';' VK_OEM_2), and the extra key left of the right Shift its own.
+      {"Brazilian top",
+       topRow,
+       Chars("qwertyuiop") + std::vector<SDL_Keycode>{0xB4, '[', ']'},
+       {0x51, 0x57, 0x45, 0x52, 0x54, 0x59, 0x55, 0x49, 0x4F, 0x50, 0xDB, 0xDD, 0xDC}},
+      {"Brazilian home",
+       homeRow,
+       Chars("asdfghjkl") + std::vector<SDL_Keycode>{0xE7, '~'},
+       {0x41, 0x53, 0x44, 0x46, 0x47, 0x48, 0x4A, 0x4B, 0x4C, 0xBA, 0xDE}},
+      {"Brazilian bottom",
+       std::vector<S>(bottomRow) + std::vector<S>{SDL_SCANCODE_INTERNATIONAL1},
+       Chars("\\zxcvbnm,.;/"),
+       {0xE2, 0x5A, 0x58, 0x43, 0x56, 0x42, 0x4E, 0x4D, 0xBC, 0xBE, 0xBF, 0xC1}},
+      {"Brazilian numbers",
+       numberRow,
+       Chars("'1234567890-="),
+       {0xC0, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0xBD, 0xBB}},
   };
   for (const Row& row : rows) {
     ASSERT_EQ(row.Places.size(), row.Characters.size()) << row.Name;
@@ -161,6 +181,8 @@ TEST(KeyTranslation, KeysThatGoByPlaceWhateverTheLayout) {
       {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 0x6B},
       {SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, 0xAF},
       {SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, 0xB3},
+      // ABNT2's second keypad decimal key.
+      {SDL_SCANCODE_KP_COMMA, SDLK_KP_COMMA, 0xC2},
       // A key Windows has no code for.
       {SDL_SCANCODE_AC_SEARCH, SDLK_AC_SEARCH, 0xFF},
   };

@@ -11,23 +11,14 @@ struct CharacterKey {
   char Character;
   Word Key;
 };
-// The US layout's punctuation keys, by the character each types unshifted.
+// The US layout's punctuation codes by the character each key types unshifted: a layout that puts
+// punctuation on a letter's place (Dvorak's apostrophe where US has Q, AZERTY's comma where US has
+// M) gives that code there.
 constexpr CharacterKey kPunctuationKeys[] = {
     {';', VK_OEM_1},      {'=', VK_OEM_PLUS}, {',', VK_OEM_COMMA}, {'-', VK_OEM_MINUS},
     {'.', VK_OEM_PERIOD}, {'/', VK_OEM_2},    {'`', VK_OEM_3},     {'[', VK_OEM_4},
     {'\\', VK_OEM_5},     {']', VK_OEM_6},    {'\'', VK_OEM_7},
 };
-
-// The code of a key that types this ASCII character unshifted on the US layout; 0 if none. Letter
-// and punctuation codes follow the layout on Windows, so the character the layout puts on the key
-// decides, as SDL's keycode reports it.
-Word VirtualKeyForCharacter(SDL_Keycode code) {
-  if (code >= 'a' && code <= 'z') return static_cast<Word>(code - 'a' + 'A');
-  if (code >= '0' && code <= '9') return static_cast<Word>(code);
-  for (const CharacterKey& k : kPunctuationKeys)
-    if (code == static_cast<unsigned char>(k.Character)) return k.Key;
-  return 0;
-}
 
 struct ScancodeKey {
   SDL_Scancode Scancode;
@@ -56,6 +47,8 @@ constexpr ScancodeKey kFixedKeys[] = {
     {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
     {SDL_SCANCODE_SLASH, VK_OEM_2},
     {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+    // The key left of the right Shift on Brazilian ABNT2 keyboards (and Japanese ones).
+    {SDL_SCANCODE_INTERNATIONAL1, VK_ABNT_C1},
     {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
     {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
     {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
@@ -76,7 +69,8 @@ constexpr ScancodeKey kFixedKeys[] = {
     {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
     {SDL_SCANCODE_KP_PLUS, VK_ADD},
     {SDL_SCANCODE_KP_ENTER, VK_RETURN},
-    {SDL_SCANCODE_KP_COMMA, VK_SEPARATOR},
+    // ABNT2's second keypad decimal key.
+    {SDL_SCANCODE_KP_COMMA, VK_ABNT_C2},
     {SDL_SCANCODE_KP_EQUALS, VK_OEM_PLUS},
     {SDL_SCANCODE_APPLICATION, VK_APPS},
     {SDL_SCANCODE_MENU, VK_APPS},
@@ -130,10 +124,6 @@ Word VirtualKeyForScancode(SDL_Scancode sc, bool numLock) {
   return kVkUnassigned;
 }
 
-bool IsKeypad(SDL_Scancode sc) {
-  return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD;
-}
-
 }  // namespace
 
 bool IsKeypadDigit(SDL_Scancode sc) {
@@ -141,11 +131,27 @@ bool IsKeypadDigit(SDL_Scancode sc) {
 }
 
 Word VirtualKeyFor(const SDL_Keysym& key, bool keypadTypes) {
-  // The keypad is told apart by position: SDL's keycodes for it do not follow Num Lock.
-  if (!IsKeypad(key.scancode)) {
-    if (const Word vk = VirtualKeyForCharacter(key.sym)) return vk;
+  const SDL_Scancode sc = key.scancode;
+  // All but the character keys go by place, the keypad too: SDL's keycodes for it do not follow
+  // Num Lock.
+  const Word place = VirtualKeyForScancode(sc, keypadTypes);
+  const bool letterPlace = sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z;
+  const bool digitPlace = sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0;
+  const bool punctuationPlace = (sc >= SDL_SCANCODE_MINUS && sc <= SDL_SCANCODE_SLASH) ||
+                                sc == SDL_SCANCODE_NONUSBACKSLASH ||
+                                sc == SDL_SCANCODE_INTERNATIONAL1;
+  if (!letterPlace && !digitPlace && !punctuationPlace) return place;
+  // Letter codes follow the layout, as on Windows: the character the layout puts on the key
+  // decides (AZERTY's A where US has Q), as SDL's keycode reports it.
+  if (key.sym >= 'a' && key.sym <= 'z') return static_cast<Word>(key.sym - 'a' + 'A');
+  // The punctuation keys go by place, as on Windows' US and Brazilian ABNT2 layouts, whatever they
+  // type: ABNT2's key right of L types a c cedilla and is VK_OEM_1, its key right of the period
+  // key types ';' and is VK_OEM_2.
+  if (letterPlace) {
+    for (const CharacterKey& k : kPunctuationKeys)
+      if (key.sym == static_cast<unsigned char>(k.Character)) return k.Key;
   }
-  return VirtualKeyForScancode(key.scancode, keypadTypes);
+  return place;
 }
 
 KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key, bool keypadTypes) {
