@@ -196,6 +196,18 @@ TEST_F(HostSettings, CharactersBeyondLatin1TypeNothing) {
   Check(keyboard, {{"Cyrillic ef", KEY_A, 0, 0, 'A', kNone}});
 }
 
+TEST_F(HostSettings, TheActiveLayoutOfTwoDecides) {
+  XkbKeyboard keyboard;
+  ASSERT_EQ(keyboard.SetKeymapNames("us,fr"), "");
+  keyboard.UpdateModifiers(0, 0, 0, 1);  // the second layout, French
+  EXPECT_EQ(keyboard.Press(KEY_Q).Key, 'A');
+  EXPECT_EQ(keyboard.Press(KEY_Q).Char, 'a');
+  EXPECT_EQ(keyboard.Press(KEY_M).Key, VK_OEM_COMMA);
+  keyboard.UpdateModifiers(0, 0, 0, 0);
+  EXPECT_EQ(keyboard.Press(KEY_Q).Key, 'Q');
+  EXPECT_EQ(keyboard.Press(KEY_M).Key, 'M');
+}
+
 // A keymap as a compositor sends it, whole and without includes: an AZERTY-like corner where the
 // layout's characters decide the letter and punctuation codes.
 constexpr char kKeymapText[] = R"(xkb_keymap {

@@ -386,7 +386,8 @@ KeyDown XkbKeyboard::Press(std::uint32_t evdevKey) {
   const xkb_keycode_t keycode = evdevKey + kXkbOffset;
   // A dead key types nothing by itself on Windows until the next key composes with it; the
   // composed character is left out, as the X11 road's key presses leave it out, and the next key
-  // types its own.
+  // types its own. (libxkbcommon 1.5 gives dead keysyms no character anyway; asked by name, it
+  // stays so for a version that gives them their spacing or combining accent.)
   if (IsDeadKey(xkb_state_key_get_one_sym(state_, keycode))) return down;
   const std::uint32_t c = xkb_state_key_get_utf32(state_, keycode);
   if (IsPrintableLatin1(c)) down.Char = static_cast<std::uint8_t>(c);
