@@ -182,6 +182,37 @@ class KeyEvents(unittest.TestCase):
             self.assertEqual([k for k, _ in events].count("KeyUp"), 1)
 
 
+# The Brazilian ABNT2 layout, keys pressed by X keycode: the code Windows gives each key there (the
+# punctuation keys by place, the extra key left of the right Shift its own) and its character.
+ABNT2_CASES = [
+    (47, 0xBA, 0xE7),  # c cedilla, right of L
+    (61, 0xBF, ord(";")),  # right of the period key
+    (97, 0xC1, ord("/")),  # the extra key left of the right Shift
+    (49, 0xC0, ord("'")),  # left of 1
+    (35, 0xDD, ord("[")),
+    (51, 0xDC, ord("]")),
+    (94, 0xE2, ord("\\")),  # the ISO key left of Z
+    (34, 0xDB, None),  # dead acute: the key goes down, no character of its own
+    (48, 0xDE, None),  # dead tilde
+]
+
+
+class BrazilianKeyboard(unittest.TestCase):
+    def test_abnt2_keys_become_the_codes_windows_gives_them(self):
+        with XSession(800, 600) as x:
+            x.run("setxkbmap", "-rules", "evdev", "-model", "abnt2", "-layout", "br",
+                  "-variant", "abnt2")
+            echo = EchoSession(x)
+            for keycode, vk, char in ABNT2_CASES:
+                with self.subTest(keycode=keycode):
+                    mark = echo.mark()
+                    x.run(tool("E2E_X11_PROBE"), "press", str(keycode))
+                    events = echo.wait_events(mark, "KeyUp", 1, f"the release of {keycode}")
+                    self.assertEqual([v["key"] for k, v in events if k == "KeyDown"], [vk], events)
+                    chars = [v["char"] for k, v in events if k == "KeyPress"]
+                    self.assertEqual(chars, [] if char is None else [char], events)
+
+
 class MouseEvents(unittest.TestCase):
     def test_buttons_motion_and_double_clicks(self):
         with XSession(800, 600) as x:
