@@ -9,6 +9,7 @@ removed and another added, the default switched, with the toy reacting and heard
 
 import array
 import os
+import signal
 import sys
 import time
 import unittest
@@ -21,6 +22,11 @@ KIND = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") 
 # Generous: the machine may be loaded and the servers slow to start.
 HEARD = 20
 SHORTEST_SOUND = 2688  # samples at 48 kHz: IDR_WAVE6, the shortest a key may pick
+FAREWELL = 1.5  # s from Escape, a close request or SIGTERM to the end
+# What the end may take beyond the farewell: the sound output's thread is waited for 0.25 s at
+# most, the rest is the X connection's end and a loaded machine's slowness. A server that does
+# not answer held the end for ever.
+END_MARGIN = 1.5
 
 
 def cpu_seconds(pid):
@@ -157,6 +163,68 @@ class SoundServerTest(unittest.TestCase):
         # Moving a stream is the server's work: nothing for the toy to say.
         self.assertNotIn("sound device", self.x.stderr_of(toy))
 
+    def window_size(self, window):
+        out = self.x.run("xdotool", "getwindowgeometry", "--shell", str(window), check=False)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return (int(values["WIDTH"]), int(values["HEIGHT"])) if "WIDTH" in values else None
+
+    def react_to_a_key(self):
+        """Presses a key and waits until the toy shows its new colour: its keys arrive."""
+        before = self.x.screenshot().pixel(5, 5)
+        soundrun.inject_keys(self.x, 1, 50, 50, 5)
+        wait_until(lambda: self.x.screenshot().pixel(5, 5) != before, HEARD, "a new colour")
+
+    def check_end_with_the_server_stopped(self, when, how):
+        """A stopped process is a server that accepts and never answers: libpulse, in SDL's
+        driver or the toy's own stream, waits on it for ever. With the server stopped before the
+        start or while the toy plays, `how` ends the toy 1.5 s later with exit 0, the window at
+        its full size to the last."""
+        daemon = self.server.pulse_daemon
+        self.addCleanup(lambda: daemon.poll() is None and daemon.send_signal(signal.SIGCONT))
+        if when == "before the start":
+            daemon.send_signal(signal.SIGSTOP)
+        toy = self.start_toy()
+        window = self.x.windows_of(toy.pid)[0]
+        if when == "during play":
+            self.wait_heard("kelpo_a", toy.started, "the cat's voice")
+            daemon.send_signal(signal.SIGSTOP)
+        self.react_to_a_key()
+        self.assertEqual(self.window_size(window), (640, 480))
+        asked = time.monotonic()
+        if how == "Escape":
+            self.x.xdotool("key", "Escape")
+        elif how == "SIGTERM":
+            toy.send_signal(signal.SIGTERM)
+        else:
+            self.x.run(os.environ["E2E_X11_PROBE"], "close", str(window))
+        sizes = set()
+        while toy.poll() is None and time.monotonic() < asked + FAREWELL + END_MARGIN:
+            sizes.add(self.window_size(window))
+            time.sleep(0.02)
+        self.assertEqual(sizes - {None}, {(640, 480)}, "the window changed size on the way out")
+        try:
+            code, _ = self.x.wait_exit(toy, 0.1)
+        except AssertionError:
+            raise AssertionError(
+                f"not ended {FAREWELL + END_MARGIN} s after {how}; the toy said: "
+                + (self.x.stderr_of(toy).strip() or "nothing")) from None
+        took = time.monotonic() - asked
+        log = self.x.stderr_of(toy)
+        self.assertEqual(code, 0, log)
+        self.assertGreater(took, FAREWELL - 0.1, "the farewell's wait was cut short")
+        self.assertLessEqual(log.count("does not answer"), 1, log)
+
+    def test_escape_ends_with_the_server_stopped_before_the_start(self):
+        self.check_end_with_the_server_stopped("before the start", "Escape")
+
+    def test_escape_ends_with_the_server_stopped_during_play(self):
+        self.check_end_with_the_server_stopped("during play", "Escape")
+
+    def test_sigterm_ends_with_the_server_stopped_during_play(self):
+        self.check_end_with_the_server_stopped("during play", "SIGTERM")
+
+    def test_a_close_request_ends_with_the_server_stopped_during_play(self):
+        self.check_end_with_the_server_stopped("during play", "a close request")
 
 if __name__ == "__main__":
     unittest.main()

@@ -55,13 +55,19 @@ SdlPlatform::SdlPlatform() {
 
 SdlPlatform::~SdlPlatform() {
   // The sound service's thread ends first: SDL_Quit must not pull SDL's audio from under it (exit
-  // then hangs joining SDL's audio thread).
+  // then hangs joining SDL's audio thread). A thread held by a sound server that does not answer
+  // is left behind, with SDL's audio: only the video is shut down then.
   sound::SetActiveSoundService(nullptr);
-  sound_.reset();
+  const bool soundEnded = sound_->Stop(soundoutput::SdlSoundService::kStopLimit);
   painter_.reset();
   session_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
+  if (soundEnded) {
+    SDL_Quit();
+  } else {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  sound_.reset();
 }
 
 vcl::TPoint SdlPlatform::ScreenSize() {
@@ -111,7 +117,15 @@ void SdlPlatform::SetWindowBounds(const vcl::TRect& bounds) {
   if (!window_) return;
   // The framework makes a maximized window's bounds the screen's: that is the full-screen state.
   const vcl::TPoint screen = ScreenSize();
-  session_->PlaceWindow(ToGlobal(bounds), bounds == vcl::TRect{0, 0, screen.X, screen.Y});
+  placement_ = ToGlobal(bounds);
+  placementFullScreen_ = bounds == vcl::TRect{0, 0, screen.X, screen.Y};
+}
+
+void SdlPlatform::PlaceWindow() {
+  if (!placement_) return;
+  const vcl::TRect bounds = *placement_;
+  placement_.reset();
+  session_->PlaceWindow(bounds, placementFullScreen_);
 }
 
 void SdlPlatform::ShowWindow(bool visible) {
@@ -122,11 +136,13 @@ void SdlPlatform::ShowWindow(bool visible) {
     shownOnce_ = true;
     sound_->WaitUntilReady(std::chrono::milliseconds(500));
   }
+  if (visible) PlaceWindow();
   session_->ShowWindow(visible);
   visible_ = visible;
 }
 
 bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
+  PlaceWindow();
   while (pending_.empty()) {
     SDL_Event e;
     if (wait) {
@@ -294,6 +310,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
 }
 
 vcl::FrameBuffer SdlPlatform::BeginFrame() {
+  PlaceWindow();
   return painter_ ? painter_->BeginFrame() : vcl::FrameBuffer{};
 }
 
@@ -324,6 +341,7 @@ void SdlPlatform::SetPointerVisible(bool visible) {
 bool SdlPlatform::ConfinePointer(const vcl::TRect* area) {
   confinement_.reset();
   if (!area) return session_->Confine(nullptr);
+  PlaceWindow();  // a session may confine to the window
   confinement_ = *area;
   const vcl::TRect global = ToGlobal(*area);
   return session_->Confine(&global);

@@ -11,9 +11,12 @@
 #include <memory>
 #include <optional>
 
-#include "platform/posix/SoundService.h"
 #include "platform/sdl/DisplaySession.h"
 #include "vcl/Platform.h"
+
+namespace soundoutput {
+class SdlSoundService;
+}
 
 namespace sdlbackend {
 
@@ -53,7 +56,13 @@ class SdlPlatform final : public vcl::Platform {
   void FollowScreen();
 
   std::unique_ptr<DisplaySession> session_;
-  std::unique_ptr<sound::SoundService> sound_;  // from the window's opening on
+  // The window's place as the framework last set it, not yet handed to the session: applied
+  // before the window is shown, painted or asked for events. A change made on the way out (the
+  // return to the normal state right before the end) is never applied, so the window keeps its
+  // size until it is gone.
+  void PlaceWindow();
+
+  std::unique_ptr<soundoutput::SdlSoundService> sound_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<FramePainter> painter_;  // from the window's opening on
   std::deque<vcl::Event> pending_;
@@ -63,6 +72,8 @@ class SdlPlatform final : public vcl::Platform {
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   bool visible_ = false;
   std::optional<vcl::TRect> confinement_;  // as the framework asked, on its screen
+  std::optional<vcl::TRect> placement_;    // global, see PlaceWindow
+  bool placementFullScreen_ = false;
   bool traceFirstFrame_ = false;
   bool shownOnce_ = false;
 };

@@ -269,7 +269,8 @@ void PulseSoundStream::Loop::OnWrite(pa_stream*, std::size_t bytes, void* userda
 
 std::unique_ptr<PulseSoundStream> PulseSoundStream::Open(SoundPlayhead& playhead,
                                                          AvailabilityReport report,
-                                                         std::chrono::milliseconds limit) {
+                                                         std::chrono::milliseconds limit,
+                                                         const std::atomic<bool>& abandon) {
   auto loop = std::make_unique<Loop>(playhead, report);
   loop->mainloop = pa_mainloop_new();
   if (!loop->mainloop) return nullptr;
@@ -283,8 +284,13 @@ std::unique_ptr<PulseSoundStream> PulseSoundStream::Open(SoundPlayhead& playhead
   loop->thread = std::thread([raw] { raw->Run(); });
   bool playing;
   {
+    // Looked at in slices for `abandon`, which nobody signals here.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock lock(loop->mutex);
-    loop->settled.wait_for(lock, limit, [raw] { return raw->first != Loop::First::Pending; });
+    while (loop->first == Loop::First::Pending && !abandon.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < deadline) {
+      loop->settled.wait_for(lock, std::chrono::milliseconds(20));
+    }
     playing = loop->first == Loop::First::Playing;
   }
   if (!playing) return nullptr;  // the loop's destructor ends its thread

@@ -8,6 +8,7 @@
 // stream between sinks by itself.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -26,9 +27,10 @@ class PulseSoundStream {
   using AvailabilityReport = void (*)(bool available);
 
   // Connects and waits, at most `limit`, until the stream plays what `playhead` gives; nullptr
-  // when no server answers or it refuses the stream.
+  // when no server answers or it refuses the stream, or once `abandon` is set (the program ends).
   static std::unique_ptr<PulseSoundStream> Open(SoundPlayhead& playhead, AvailabilityReport report,
-                                                std::chrono::milliseconds limit);
+                                                std::chrono::milliseconds limit,
+                                                const std::atomic<bool>& abandon);
   ~PulseSoundStream();
   PulseSoundStream(const PulseSoundStream&) = delete;
   PulseSoundStream& operator=(const PulseSoundStream&) = delete;

@@ -4,18 +4,28 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "media/Resources.h"
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
 #include "platform/posix/ThreadSignals.h"
 #include "platform/sound/PulseSoundStream.h"
+#include "platform/sound/SoundConversion.h"
+#include "platform/sound/SoundPlayhead.h"
 #include "platform/sound/SoundServerProbe.h"
 
 namespace soundoutput {
@@ -106,59 +116,122 @@ std::size_t IndexOf(std::string_view name) {
 
 }  // namespace
 
-SdlSoundService::SdlSoundService() {
-  worker_ = std::thread([this] { Run(); });
+struct SdlSoundService::Output {
+  static constexpr std::size_t kSounds = std::size(kProgramSounds);
+
+  void Run();
+  bool OpenStream();
+  void PrepareAll();
+  bool StartAudio();
+  bool OpenDevice(bool reopening);
+  void Prepare(std::size_t index);
+  void ConvertAgain();
+  void Reopen();
+  void StopAudio();
+  void MarkReady();
+  static int SDLCALL WatchEvents(void* self, SDL_Event* event);
+  static void SDLCALL Fill(void* self, Uint8* stream, int length);
+
+  std::array<PreparedSound, kSounds> sounds;
+  // The last Play (see SoundPlayhead); the output starts what it names when the serial changes.
+  std::atomic<std::uint32_t> request{0};
+  std::uint32_t serial = 0;  // the caller's
+  // Only the output's thread touches it: SDL's callback (and the service thread while the
+  // device is paused), or the stream's loop.
+  SoundPlayhead playhead{sounds.data(), kSounds, request};
+  // The program's own stream, when it plays; set before the first Play can come, and ended by
+  // the service thread as it ends.
+  std::unique_ptr<PulseSoundStream> stream;
+  std::atomic<PulseSoundStream*> wakeStream{nullptr};
+
+  // Owned by the service thread, except where marked.
+  std::string driver;
+  bool audioStarted = false;
+  std::atomic<SDL_AudioDeviceID> device{0};  // read by the event watch
+  SDL_AudioSpec spec{};
+  SDL_AudioSpec convertedFor{};  // the format the prepared sounds are in
+
+  std::mutex mutex;  // guards what follows; never taken on a key's path or in the callback
+  std::condition_variable wake;
+  bool ready = false;  // the device tried and the cat's voice prepared
+  bool lost = false;
+  bool stopping = false;
+  bool done = false;                 // the thread has closed everything and is about to return
+  std::atomic<bool> abandon{false};  // set with stopping, for waits that take no lock
+};
+
+SdlSoundService::SdlSoundService() : output_(std::make_shared<Output>()), ended_(false) {
+  // The thread holds the output too: left behind, it keeps what it works on.
+  worker_ = std::thread([output = output_] { output->Run(); });
 }
 
 SdlSoundService::~SdlSoundService() {
+  Stop(kStopLimit);
+}
+
+bool SdlSoundService::Stop(std::chrono::milliseconds limit) {
+  if (stopped_) return ended_;
+  stopped_ = true;
+  Output& o = *output_;
+  bool done;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::unique_lock lock(o.mutex);
+    o.stopping = true;
+    o.abandon.store(true, std::memory_order_release);
+    o.wake.notify_all();
+    done = o.wake.wait_for(lock, limit, [&o] { return o.done; });
   }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-  // Before the sounds and the playhead its thread reads.
-  wakeStream_.store(nullptr, std::memory_order_relaxed);
-  stream_.reset();
+  if (done) {
+    worker_.join();
+    ended_ = true;
+  } else {
+    worker_.detach();
+    std::fprintf(stderr,
+                 "kelpo: the sound server does not answer; the program ends without waiting "
+                 "for it\n");
+  }
+  return ended_;
 }
 
 void SdlSoundService::Play(std::string_view name) {
   // The whole of a key's work here: a number for the callback to pick up.
+  Output& o = *output_;
   const std::size_t index = IndexOf(name);
-  const std::uint32_t sound = index < kSounds ? static_cast<std::uint32_t>(index + 1) : 0;
-  request_.store((++serial_ << 8) | sound, std::memory_order_release);
+  const std::uint32_t sound = index < Output::kSounds ? static_cast<std::uint32_t>(index + 1) : 0;
+  o.request.store((++o.serial << 8) | sound, std::memory_order_release);
   // SDL's callback looks at every buffer by itself; the stream's loop is woken.
-  if (PulseSoundStream* stream = wakeStream_.load(std::memory_order_acquire)) stream->Wake();
+  if (PulseSoundStream* stream = o.wakeStream.load(std::memory_order_acquire)) stream->Wake();
 }
 
 void SdlSoundService::WaitUntilReady(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, limit, [this] { return ready_; });
+  Output& o = *output_;
+  std::unique_lock lock(o.mutex);
+  o.wake.wait_for(lock, limit, [&o] { return o.ready; });
 }
 
-void SdlSoundService::MarkReady() {
+void SdlSoundService::Output::MarkReady() {
   {
-    std::lock_guard lock(mutex_);
-    ready_ = true;
+    std::lock_guard lock(mutex);
+    ready = true;
   }
-  wake_.notify_all();
+  wake.notify_all();
 }
 
-void SdlSoundService::Run() {
+void SdlSoundService::Output::Run() {
   // The main thread's wait is the one a close request has to interrupt.
   posixsignals::BlockTerminationSignalsOnThisThread();
   if (WantsOwnStream() && OpenStream()) {
     // A sound asked for before it was prepared starts once it is.
     PrepareAll();
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return stopping_; });
-  } else if (StartAudio() && OpenDevice(false)) {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return stopping; });
+  } else if (!abandon.load(std::memory_order_acquire) && StartAudio() && OpenDevice(false)) {
     PrepareAll();
-    convertedFor_ = spec_;
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      wake_.wait(lock, [this] { return stopping_ || lost_; });
-      if (stopping_) break;
+    convertedFor = spec;
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      wake.wait(lock, [this] { return stopping || lost; });
+      if (stopping) break;
       lock.unlock();
       Reopen();
       lock.lock();
@@ -167,66 +240,76 @@ void SdlSoundService::Run() {
     MarkReady();
   }
   StopAudio();
+  wakeStream.store(nullptr, std::memory_order_release);
+  stream.reset();
   // What SDL keeps for this thread (its error string among it) goes with the thread.
   SDL_TLSCleanup();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  wake.notify_all();
 }
 
-bool SdlSoundService::OpenStream() {
-  stream_ = PulseSoundStream::Open(playhead_, &SaySoundAvailable, kStreamConnectLimit);
-  if (!stream_) return false;
-  spec_ = SDL_AudioSpec{};
-  spec_.freq = PulseSoundStream::kRate;
-  spec_.format = AUDIO_S16SYS;
-  spec_.channels = PulseSoundStream::kChannels;
-  wakeStream_.store(stream_.get(), std::memory_order_release);
+bool SdlSoundService::Output::OpenStream() {
+  stream = PulseSoundStream::Open(playhead, &SaySoundAvailable, kStreamConnectLimit, abandon);
+  if (!stream) return false;
+  spec = SDL_AudioSpec{};
+  spec.freq = PulseSoundStream::kRate;
+  spec.format = AUDIO_S16SYS;
+  spec.channels = PulseSoundStream::kChannels;
+  wakeStream.store(stream.get(), std::memory_order_release);
   return true;
 }
 
-void SdlSoundService::PrepareAll() {
+void SdlSoundService::Output::PrepareAll() {
   // The cat's voice first, the output started and the window told it may show; then the rest.
   // The stream's loop is woken after each, for a Play that came before its sound was prepared.
   const std::size_t first = IndexOf(kFirstSound);
   if (first < kSounds) Prepare(first);
-  if (stream_) {
-    stream_->Wake();
+  if (stream) {
+    stream->Wake();
   } else {
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(device, 0);
   }
   MarkReady();
   for (std::size_t i = 0; i < kSounds; ++i) {
+    // A program that ends right after its start (a screen it cannot draw on) does not wait for
+    // the rest to be decoded.
+    if (abandon.load(std::memory_order_acquire)) break;
     if (i == first) continue;
     Prepare(i);
-    if (stream_) stream_->Wake();
+    if (stream) stream->Wake();
   }
 }
 
-bool SdlSoundService::StartAudio() {
+bool SdlSoundService::Output::StartAudio() {
   // The event subsystem carries the news of a lost device.
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kelpo: no sound, the toy plays in silence: %s\n", SDL_GetError());
     return false;
   }
-  audioStarted_ = true;
+  audioStarted = true;
   QuietAlsaMessages();
-  if (const char* driver = SDL_GetCurrentAudioDriver()) driver_ = driver;
-  SDL_AddEventWatch(&SdlSoundService::WatchEvents, this);
+  if (const char* name = SDL_GetCurrentAudioDriver()) driver = name;
+  SDL_AddEventWatch(&Output::WatchEvents, this);
   return true;
 }
 
-bool SdlSoundService::OpenDevice(bool reopening) {
-  const SoundServer server = driver_ == "pulseaudio" ? FindSoundServer() : SoundServer::Unknown;
+bool SdlSoundService::Output::OpenDevice(bool reopening) {
+  const SoundServer server = driver == "pulseaudio" ? FindSoundServer() : SoundServer::Unknown;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = FramesFor(server);
-  want.callback = &SdlSoundService::Fill;
+  want.callback = &Output::Fill;
   want.userdata = this;
   // Taking the device's own format spares SDL a conversion stream and its extra buffering; the
   // sounds are converted to it here, once. The device opens paused.
-  const SDL_AudioDeviceID device =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, SDL_AUDIO_ALLOW_ANY_CHANGE);
-  if (!device) {
+  const SDL_AudioDeviceID opened =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (!opened) {
     if (!reopening) {
       std::fprintf(stderr, "kelpo: no sound device, the toy plays in silence: %s\n",
                    SDL_GetError());
@@ -234,83 +317,83 @@ bool SdlSoundService::OpenDevice(bool reopening) {
     return false;
   }
   // Nothing from before is resumed: the next Play starts afresh.
-  playhead_.Reset();
-  device_ = device;
+  playhead.Reset();
+  device = opened;
   return true;
 }
 
-void SdlSoundService::Prepare(std::size_t index) {
+void SdlSoundService::Output::Prepare(std::size_t index) {
   const char* name = kProgramSounds[index];
   try {
     const auto file = media::LookupResource(name, media::ResourceType::Wave);
     if (!file) throw std::runtime_error("not in the program");
     const media::DecodedSound decoded = media::DecodeWave(media::ReadWave(*file));
-    sounds_[index].Bytes = ConvertSound(decoded, spec_.format, spec_.channels, spec_.freq);
-    sounds_[index].Ready.store(true, std::memory_order_release);
+    sounds[index].Bytes = ConvertSound(decoded, spec.format, spec.channels, spec.freq);
+    sounds[index].Ready.store(true, std::memory_order_release);
   } catch (const std::exception& error) {
     // A damaged sound stays silent; the others play.
     std::fprintf(stderr, "kelpo: sound %s left out: %s\n", name, error.what());
   }
 }
 
-void SdlSoundService::ConvertAgain() {
+void SdlSoundService::Output::ConvertAgain() {
   // Only while the device is paused: the callback reads the sounds.
   for (std::size_t i = 0; i < kSounds; ++i) {
-    if (sounds_[i].Ready.load(std::memory_order_acquire)) {
-      sounds_[i].Ready.store(false, std::memory_order_relaxed);
+    if (sounds[i].Ready.load(std::memory_order_acquire)) {
+      sounds[i].Ready.store(false, std::memory_order_relaxed);
       Prepare(i);
     }
   }
-  convertedFor_ = spec_;
+  convertedFor = spec;
 }
 
-void SdlSoundService::Reopen() {
+void SdlSoundService::Output::Reopen() {
   SaySoundAvailable(false);
-  const SDL_AudioDeviceID old = device_.exchange(0);
+  const SDL_AudioDeviceID old = device.exchange(0);
   if (old) SDL_CloseAudioDevice(old);
   // SDL's driver keeps its connection to the server from when the subsystem started: start it
   // again each time, on the same driver, so that it meets the server that is back.
-  const std::string driver = driver_;
+  const std::string name = driver;
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
-      lost_ = false;
-      if (wake_.wait_for(lock, kReopenInterval, [this] { return stopping_; })) return;
+      std::unique_lock lock(mutex);
+      lost = false;
+      if (wake.wait_for(lock, kReopenInterval, [this] { return stopping; })) return;
     }
     SDL_AudioQuit();
-    if (SDL_AudioInit(driver.empty() ? nullptr : driver.c_str()) == 0 && OpenDevice(true)) break;
+    if (SDL_AudioInit(name.empty() ? nullptr : name.c_str()) == 0 && OpenDevice(true)) break;
   }
-  if (!SameFormat(spec_, convertedFor_)) ConvertAgain();
-  SDL_PauseAudioDevice(device_, 0);
+  if (!SameFormat(spec, convertedFor)) ConvertAgain();
+  SDL_PauseAudioDevice(device, 0);
   SaySoundAvailable(true);
 }
 
-void SdlSoundService::StopAudio() {
-  if (!audioStarted_) return;
-  SDL_DelEventWatch(&SdlSoundService::WatchEvents, this);
-  if (const SDL_AudioDeviceID device = device_.exchange(0)) SDL_CloseAudioDevice(device);
+void SdlSoundService::Output::StopAudio() {
+  if (!audioStarted) return;
+  SDL_DelEventWatch(&Output::WatchEvents, this);
+  if (const SDL_AudioDeviceID open = device.exchange(0)) SDL_CloseAudioDevice(open);
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO);
-  audioStarted_ = false;
+  audioStarted = false;
 }
 
-int SDLCALL SdlSoundService::WatchEvents(void* userdata, SDL_Event* event) {
+int SDLCALL SdlSoundService::Output::WatchEvents(void* userdata, SDL_Event* event) {
   // Called on the thread that found the loss, SDL's audio thread: only hand the news on.
-  auto* self = static_cast<SdlSoundService*>(userdata);
+  auto* self = static_cast<Output*>(userdata);
   if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture &&
-      event->adevice.which == self->device_.load()) {
+      event->adevice.which == self->device.load()) {
     {
-      std::lock_guard lock(self->mutex_);
-      self->lost_ = true;
+      std::lock_guard lock(self->mutex);
+      self->lost = true;
     }
-    self->wake_.notify_all();
+    self->wake.notify_all();
   }
   return 1;
 }
 
-void SDLCALL SdlSoundService::Fill(void* userdata, Uint8* stream, int length) {
-  auto* self = static_cast<SdlSoundService*>(userdata);
-  self->playhead_.TakeRequest();
-  self->playhead_.Fill(stream, static_cast<std::size_t>(length), self->spec_.silence);
+void SDLCALL SdlSoundService::Output::Fill(void* userdata, Uint8* stream, int length) {
+  auto* self = static_cast<Output*>(userdata);
+  self->playhead.TakeRequest();
+  self->playhead.Fill(stream, static_cast<std::size_t>(length), self->spec.silence);
 }
 
 }  // namespace soundoutput
