@@ -77,7 +77,8 @@ def main():
     parser.add_argument("--keys", type=int, default=40)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--servers", default="pipewire,pulseaudio")
-    parser.add_argument("--no-load", action="store_true")
+    parser.add_argument("--loads", default=",".join(soundrun.LOADS),
+                        help="quiet, cores, 2cores, pinned (comma-separated)")
     parser.add_argument("--who", default="floor,toy")
     parser.add_argument("--toy-env", action="append", default=[])
     args = parser.parse_args()
@@ -90,22 +91,22 @@ def main():
     for r in range(args.rounds):
         for kind in kinds:
             for who in whos:
-                for load in ([False] if args.no_load else [False, True]):
+                for load in args.loads.split(","):
                     loads.append(os.getloadavg()[0])
                     lat, missing, damaged, checked, (first, frame) = one_run(
                         kind, who, args.keys, 1000 * r + 17, load, toy_env)
                     entry = results.setdefault((kind, who), {"lat": [], "missing": 0,
-                                                             "damaged": [0, 0], "checked": [0, 0],
+                                                             "damaged": {}, "checked": {},
                                                              "first": []})
-                    if not load:
+                    if load == "quiet":
                         entry["lat"] += lat
                     entry["missing"] += missing
-                    entry["damaged"][load] += damaged
-                    entry["checked"][load] += checked
+                    entry["damaged"][load] = entry["damaged"].get(load, 0) + damaged
+                    entry["checked"][load] = entry["checked"].get(load, 0) + checked
                     if first is not None:
                         entry["first"].append(first)
                         entry.setdefault("frame", []).append(frame or float("nan"))
-                    print(f"# round {r} {kind} {who} {'loaded' if load else 'quiet'}: "
+                    print(f"# round {r} {kind} {who} {load}: "
                           f"median {statistics.median(lat) if lat else float('nan'):.1f} ms, "
                           f"missing {missing}, damaged {damaged}/{checked}"
                           + (f", first sound {1000 * first:.0f} ms, first frame "
@@ -128,7 +129,7 @@ def main():
         def damage(e):
             if "damaged" not in e:
                 return "-"
-            return f"{e['damaged'][0]}/{e['checked'][0]} / {e['damaged'][1]}/{e['checked'][1]}"
+            return " / ".join(f"{e['damaged'][k]}/{e['checked'][k]}" for k in e["damaged"])
         first, frame = toy.get("first", []), toy.get("frame", [])
         print(f"| {label} | {fm:.1f} ms ({percentile(floor['lat'], 0.95):.1f}) "
               f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x ", end="")

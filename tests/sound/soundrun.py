@@ -132,18 +132,37 @@ def stop(process, timeout=10):
         process.wait()
 
 
+# The loads a run can be made under: the machine quiet, every core kept busy by stress-ng (one
+# worker a core, then two), and the whole run (server, program, recorder and two workers) pinned to
+# two cores, as on a small machine. True stands for "every core" (the older callers' flag).
+LOADS = ("quiet", "cores", "2cores", "pinned")
+
+
+def load_workers(load):
+    """How many stress-ng workers `load` runs, and the cores the run is pinned to (None: all)."""
+    cores = os.cpu_count() or 1
+    return {"quiet": (0, None), "cores": (cores, None), "2cores": (2 * cores, None),
+            "pinned": (2, {0, 1} if cores > 2 else None)}[load]
+
+
 @contextlib.contextmanager
 def recorded_server(kind, load, prefix):
-    """A SoundServer of `kind` in a folder of its own, its sink kelpo_a recorded from the start and,
-    with `load`, both cores kept busy by stress-ng: yields (server, recorder, folder), and ends
-    them all and removes the folder afterwards."""
+    """A SoundServer of `kind` in a folder of its own, its sink kelpo_a recorded from the start, under
+    `load` (one of LOADS, or a bool: every core busy or quiet): yields (server, recorder, folder),
+    and ends them all, removes the folder and gives the caller its cores back afterwards."""
+    if load is True or load is False:
+        load = "cores" if load else "quiet"
+    workers, pinned = load_workers(load)
     workdir = tempfile.mkdtemp(prefix=prefix)
     stress = recorder = None
+    affinity = os.sched_getaffinity(0)
     try:
+        if pinned:
+            os.sched_setaffinity(0, pinned)  # inherited by everything started from here on
         with SoundServer(kind, workdir=workdir) as server:
             recorder = Recorder(server, "kelpo_a", workdir, "sink")
-            if load:
-                stress = subprocess.Popen(["stress-ng", "--cpu", "2", "--quiet"],
+            if workers:
+                stress = subprocess.Popen(["stress-ng", "--cpu", str(workers), "--quiet"],
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             yield server, recorder, workdir
     finally:
@@ -152,4 +171,5 @@ def recorded_server(kind, load, prefix):
         if stress:
             stress.terminate()
             stress.wait()
+        os.sched_setaffinity(0, affinity)
         shutil.rmtree(workdir, ignore_errors=True)
