@@ -213,14 +213,8 @@ class OtherPrograms(unittest.TestCase):
 def start_ibus(x):
     """IBus as a desktop starts it: its daemon with its XIM server, on a session bus of the
     test's own, with its plain US engine selected; the environment then says to use it."""
-    home = os.path.join(x.workdir, "home")
-    os.makedirs(home)
-    bus = x.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
-    address = bus.stdout.readline().strip()
-    if not address:
-        raise RuntimeError("no session bus: " + x.stderr_of(bus))
-    x.env.update({"HOME": home, "DBUS_SESSION_BUS_ADDRESS": address, "XMODIFIERS": "@im=ibus",
-                  "GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus"})
+    x.start_session_bus()
+    x.env.update({"XMODIFIERS": "@im=ibus", "GTK_IM_MODULE": "ibus", "QT_IM_MODULE": "ibus"})
     x.start(["ibus-daemon", "--xim", "--panel=disable"], stdout=subprocess.DEVNULL)
     wait_until(lambda: subprocess.run(["ibus", "engine", "xkb:us::eng"], env=x.env,
                                       capture_output=True).returncode == 0, 30,

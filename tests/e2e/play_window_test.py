@@ -1,14 +1,14 @@
 """The play window of the real program: the screen it fills, the pointer it confines and hides,
 and the close request that ends it."""
 
-import os
 import subprocess
+import tempfile
 import time
 import unittest
 
 from pictures import CAT
 from toy import CONFINEMENT, MAROON, Toy, inside_confinement
-from xsession import XSession, tool, wait_until
+from xsession import XSession, own_desktop, tool, wait_until
 
 
 class PlayWindow(unittest.TestCase):
@@ -43,10 +43,9 @@ class PlayWindow(unittest.TestCase):
                 toy.assert_ends_after_the_wait(self, sent)
 
     def test_without_a_display_it_says_so_in_one_line_and_fails(self):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         for extra in ({}, {"DISPLAY": ":99.0"}):  # none set, and one nobody serves
-            with self.subTest(env=extra):
+            with self.subTest(env=extra), tempfile.TemporaryDirectory() as folder:
+                env = own_desktop(folder)  # no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER
                 run = subprocess.run([tool("KELPO")], env=dict(env, **extra),
                                      capture_output=True, text=True, timeout=20)
                 self.assertNotEqual(run.returncode, 0)

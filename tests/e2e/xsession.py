@@ -18,6 +18,43 @@ import time
 IMPORT = "/usr/bin/import"  # ImageMagick, by its full path: PATH may hold a stand-in
 CONVERT = "/usr/bin/convert"
 
+# What the host's own desktop session hands its programs, and a test's programs must not take from
+# it: its displays, session bus, sound server and input method, its desktop's name, its settings,
+# themes and locale. A test's programs get folders and settings of their own (own_desktop) instead.
+HOST_DESKTOP = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                "XMODIFIERS", "DESKTOP_SESSION", "SESSION_MANAGER", "SWAYSOCK", "I3SOCK",
+                "LANGUAGE", "TMPDIR"}
+HOST_DESKTOP_PREFIXES = ("XDG_", "SDL_", "PULSE_", "PIPEWIRE_", "XCURSOR_", "GTK_", "GDK_",
+                         "QT_", "KDE_", "GNOME_", "GSETTINGS_", "IBUS_", "WLR_", "LC_",
+                         "WINE")
+CURSOR_THEME, CURSOR_SIZE = "Adwaita", "24"  # adwaita-icon-theme, whatever the host's default
+
+
+def own_desktop(folder, base=None):
+    """The environment `base` (os.environ by default) without the host's desktop in it, for
+    programs whose every file goes under `folder`: HOME with its XDG folders (made here), a
+    runtime folder of mode 0700, TMPDIR; the system's own configuration folders, the C locale and
+    the cursor theme set. PulseAudio's clients are told not to start a server of their own."""
+    env = {k: v for k, v in (os.environ if base is None else base).items()
+           if k not in HOST_DESKTOP and not k.startswith(HOST_DESKTOP_PREFIXES)}
+    home = os.path.join(folder, "home")
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+               XDG_STATE_HOME=os.path.join(home, ".local", "state"),
+               XDG_RUNTIME_DIR=os.path.join(folder, "runtime"), TMPDIR=os.path.join(folder, "tmp"),
+               XDG_CONFIG_DIRS="/etc/xdg", XDG_DATA_DIRS="/usr/local/share:/usr/share",
+               LANG="C.UTF-8", XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=CURSOR_SIZE)
+    for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                 "TMPDIR"):
+        os.makedirs(env[name], exist_ok=True)
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    pulse = os.path.join(env["XDG_CONFIG_HOME"], "pulse")
+    os.makedirs(pulse, exist_ok=True)
+    with open(os.path.join(pulse, "client.conf"), "w") as f:
+        f.write("autospawn = no\n")
+    return env
+
 
 def tool(name):
     """Path of a helper program the build made, passed in by CTest through the environment."""
@@ -150,6 +187,13 @@ def ppm_pixels(data):
     return width, height, rgb
 
 
+def dbus_escape(value):
+    """`value` as a D-Bus address takes it: every byte but ASCII letters, digits and -_/.* as %XX
+    (a folder with a space in its name)."""
+    return "".join(chr(b) if b < 128 and (chr(b).isalnum() or chr(b) in "-_/.*") else f"%{b:02x}"
+                   for b in value.encode())
+
+
 def default_signals():
     """Run in a started program before its exec (preexec_fn): SIGINT and SIGTERM back to their
     default. A program started from a background job inherits SIGINT ignored, and SDL then
@@ -190,17 +234,22 @@ class XSession:
         with os.fdopen(read_end) as f:
             number = f.readline().strip()  # written once the server accepts clients
         if not number:
-            raise RuntimeError("Xvfb did not start: see " + os.path.join(self.workdir, "xvfb.log"))
+            self.xvfb.wait()
+            with open(os.path.join(self.workdir, "xvfb.log")) as log:
+                said = log.read().strip()[-2000:]
+            shutil.rmtree(self.workdir, ignore_errors=True)
+            raise RuntimeError("Xvfb did not start: " + (said or f"exit code {self.xvfb.returncode}"))
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
-        # The tests capture audio on SDL's disk driver when they ask for it, never a real device.
-        self.env.pop("SDL_AUDIODRIVER", None)
-        self.env.pop("SDL_VIDEODRIVER", None)
+        # The tests capture audio on SDL's disk driver when they ask for it, never a real device:
+        # own_desktop drops every SDL_ variable.
+        self.env = own_desktop(self.workdir)
+        self.env["DISPLAY"] = self.display
         # No session bus of the caller's. Without an address, SDL's D-Bus start (with dbus-x11
         # installed) autolaunches a bus over this X display: a dbus-launch and a dbus-daemon that
         # outlive the test, and a start that hangs in dbus-launch when the server does not answer.
         # An address where nothing listens fails at once; a test that needs a bus passes its own.
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.workdir, "no-bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + dbus_escape(
+            os.path.join(self.workdir, "no-bus"))
 
     def __enter__(self):
         return self
@@ -241,6 +290,18 @@ class XSession:
         return p
 
     stderr_of = staticmethod(stderr_of)
+
+    def start_session_bus(self):
+        """A D-Bus session bus of the session's own, its socket in the work folder (a bus on the
+        system's session configuration puts it in /tmp, where a killed daemon leaves it); the
+        session's programs use it from then on. Returns its address."""
+        path = os.path.join(self.workdir, "bus")
+        address = "unix:path=" + dbus_escape(path)
+        self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                    "--address=" + address], stdout=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(path), 10, "the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        return address
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True,

@@ -8,6 +8,12 @@ the namespaces; every program of the session is started into them with nsenter. 
 run as root, and Xwayland admits only its owner's uid: the compositor and every client run as the
 unprivileged uid below, with an XDG_RUNTIME_DIR of mode 0700 owned by it.
 
+The session's work folder (under TMPDIR, the build folder's tmp/) is that uid's HOME and holds
+everything it reads: the programs and scripts it runs are copied in, the sanitizers' suppressions
+too, and their reports are copied out when the session closes. Inside the namespaces the folder
+is bound at its own path, with a tmpfs over /tmp and over the first folder above it that the uid
+may not enter (a clone in /root, mode 0700), so that it is reached wherever the clone is.
+
 Input: on sway, a small client of the virtual pointer and keyboard protocols (wlr_input), kept
 running and fed from a pipe; on mutter, its remote-desktop D-Bus interface through mutter_input.py.
 Everything waits by polling for what it expects, with a deadline, never by a fixed sleep.
@@ -26,8 +32,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from pictures import CAT, DOG, place_of  # noqa: E402  (shared with the X tests)
 from toy import GRAB, KEY_SOUNDS, MAROON, Toy, covered_but_for_an_animal, shown  # noqa: E402
-from xsession import (IMPORT, Screenshot, default_signals, ppm_pixels, stderr_of,  # noqa: E402
-                      tool, wait_exit, wait_until)
+from xsession import (CURSOR_SIZE, CURSOR_THEME, IMPORT, Screenshot, dbus_escape,  # noqa: E402
+                      default_signals, ppm_pixels, stderr_of, tool, wait_exit, wait_until)
 
 UID = 65534  # nobody
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, where python3-dbus is
@@ -36,10 +42,13 @@ SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, where python3-dbus is
 # these.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
+# $1: the work folder; $2: a folder above it to hide under a tmpfs as well, or "".
 _NAMESPACE_SETUP = r"""
 set -e
+umask 022
 exec 3<"$1"
 mount -t tmpfs -o mode=1777 tmpfs /tmp
+if [ -n "$2" ]; then mount -t tmpfs -o mode=755 tmpfs "$2"; fi
 mkdir -p "$1"
 mount --no-canonicalize --bind /proc/self/fd/3 "$1"
 exec 3<&-
@@ -65,16 +74,29 @@ def cannot_run_sessions():
     return None
 
 
-def _work_base():
-    """Where the sessions' work folders go: the tests' temporary folder when the session's uid can
-    reach into it, else /tmp."""
-    base = os.path.realpath(tempfile.gettempdir())
-    path = base
-    while path != "/":
-        if not os.stat(path).st_mode & stat.S_IXOTH:
-            return "/tmp"
-        path = os.path.dirname(path)
-    return base
+def _may(st, bits):
+    """Whether the session's uid (no groups but its own) has the permission `bits` (a mask of
+    the owner's: S_IRUSR, S_IWUSR, S_IXUSR) on a file of status `st`."""
+    if st.st_uid == UID:
+        return st.st_mode & bits == bits
+    if st.st_gid == UID:
+        return st.st_mode & (bits >> 3) == bits >> 3
+    return st.st_mode & (bits >> 6) == bits >> 6
+
+
+def _closed_folder(path):
+    """The topmost folder above `path` that the session's uid may not enter, or None."""
+    parts = os.path.normpath(path).split("/")[1:-1]
+    for i in range(len(parts)):
+        folder = "/" + "/".join(parts[:i + 1])
+        if not _may(os.stat(folder), stat.S_IXUSR):
+            return folder
+    return None
+
+
+def _describe(path):
+    st = os.stat(path)
+    return f"{path} (mode {stat.S_IMODE(st.st_mode):04o}, owner uid {st.st_uid})"
 
 
 class Session:
@@ -82,28 +104,82 @@ class Session:
     the unprivileged uid, and their logs."""
 
     def __init__(self, name):
-        self.workdir = tempfile.mkdtemp(prefix=f"kelpo-{name}-", dir=_work_base())
+        self.processes = []
+        self.holder = None
+        self.reports = {}  # the sanitizers' report folder in the session -> the caller's
+        self.workdir = tempfile.mkdtemp(prefix=f"kelpo-{name}-")
+        try:
+            self._prepare()
+        except BaseException:
+            self.close()  # a session that did not start leaves nothing behind
+            raise
+
+    def _prepare(self):
         self.runtime = os.path.join(self.workdir, "run")
         os.mkdir(self.runtime, 0o700)
-        for path in (self.workdir, self.runtime):
-            os.chown(path, UID, UID)
+        for sub in ("tmp", ".config", ".cache", ".local"):
+            os.mkdir(self.path(sub), 0o700)
+        for folder, _, files in os.walk(self.workdir):
+            os.chown(folder, UID, UID)
         os.chmod(self.workdir, 0o755)
-        self.processes = []
+        # A socket path is at most 107 bytes: sway's IPC socket is the longest one made here.
+        longest = os.path.join(self.runtime, "sway-ipc.65534.4194304.sock")
+        if len(longest.encode()) > 107:
+            raise RuntimeError(f"the session's runtime folder {self.runtime} is too deep for a "
+                               "socket path (107 bytes at most): clone the project higher up")
         self.env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": self.workdir,
             "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": self.path(".config"),
+            "XDG_CACHE_HOME": self.path(".cache"),
+            "XDG_DATA_HOME": self.path(".local/share"),
+            "XDG_STATE_HOME": self.path(".local/state"),
+            "XDG_CONFIG_DIRS": "/etc/xdg",
+            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
+            "TMPDIR": self.path("tmp"),
             "LANG": "C.UTF-8",
+            # The pointer the compositors draw, whatever the system's default theme is.
+            "XCURSOR_THEME": CURSOR_THEME,
+            "XCURSOR_SIZE": CURSOR_SIZE,
         }
-        self.env.update({k: os.environ[k] for k in SANITIZER_VARIABLES if k in os.environ})
+        self._hand_on_sanitizer_files()
         self.holder = subprocess.Popen(
             ["unshare", "--mount", "--net", "--propagation", "private", "sh", "-c",
-             _NAMESPACE_SETUP, "sh", self.workdir],
+             _NAMESPACE_SETUP, "sh", self.workdir, self._folder_to_hide()],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         if self.holder.stdout.readline().strip() != "ready":
             raise RuntimeError("cannot make the session's namespaces: " +
                                self.holder.stderr.read().strip())
         self._check_sanitizer_files()
+
+    def _folder_to_hide(self):
+        """The folder above the work folder that the session's uid may not enter, unless it is
+        in /tmp, which the namespaces replace anyway."""
+        closed = _closed_folder(self.workdir)
+        return "" if not closed or os.path.commonpath([closed, "/tmp"]) == "/tmp" else closed
+
+    def _hand_on_sanitizer_files(self):
+        """The sanitizers' options of the caller (scripts/test-sanitizers.sh), for the session's
+        programs: the suppressions copied into the session, the reports written in a folder of
+        the session's and copied to the caller's folder when the session closes."""
+        for variable in SANITIZER_VARIABLES:
+            if variable not in os.environ:
+                continue
+            options = []
+            for option in os.environ[variable].split(":"):
+                name, equals, value = option.partition("=")
+                if name == "log_path":
+                    inside = self.path("sanitizer-reports")
+                    if not os.path.isdir(inside):
+                        os.mkdir(inside)
+                        os.chown(inside, UID, UID)
+                    self.reports[inside] = os.path.dirname(value) or "."
+                    value = os.path.join(inside, os.path.basename(value))
+                elif name == "suppressions":
+                    value = self.copy_in(value, mode=0o644)
+                options.append(name + equals + value)
+            self.env[variable] = ":".join(options)
 
     def _check_sanitizer_files(self):
         """A sanitizer that cannot write into log_path's folder loses its report (it says so only
@@ -120,7 +196,6 @@ class Session:
                 else:
                     continue
                 if subprocess.run(self.command(["test", test, path])).returncode != 0:
-                    self.close()
                     raise RuntimeError(f"{variable}: the session's programs (uid {UID}) cannot "
                                        f"{what} {path}")
 
@@ -138,6 +213,8 @@ class Session:
         return os.path.join(f"/proc/{self.holder.pid}/root/tmp", name)
 
     def command(self, args, extra_env=None):
+        for arg in args:
+            self._check_reachable(str(arg))
         env = dict(self.env)
         env.update(extra_env or {})
         return (["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--wd=" + self.workdir, "--",
@@ -167,12 +244,46 @@ class Session:
     wait_exit = staticmethod(wait_exit)
     stderr_of = staticmethod(stderr_of)
 
-    def copy_in(self, source):
-        """A copy of a program the build made, where the session's uid can run it."""
+    def write(self, name, text):
+        """Writes a file of the session's, `name` relative to the work folder, the folders it
+        needs made the session uid's; returns its path."""
+        folder = self.workdir
+        for part in os.path.dirname(name).split("/"):
+            if part:
+                folder = os.path.join(folder, part)
+                if not os.path.isdir(folder):
+                    os.mkdir(folder)
+                    os.chown(folder, UID, UID)
+        path = self.path(name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def copy_in(self, source, mode=0o755):
+        """A copy of a file of the build's or the tree's (a program, a script), where the
+        session's uid can read it (and run it, with the default mode)."""
         target = self.path(os.path.basename(source))
         shutil.copy2(source, target)
-        os.chmod(target, 0o755)
+        os.chmod(target, mode)
         return target
+
+    def _check_reachable(self, program):
+        """A file a program of the session is given by its path (the program itself, a script)
+        must be one the session's uid can reach in the session: one copied in (copy_in), or a
+        system one. Anything else fails here, the permission that is missing named, rather than
+        as the program's own "Permission denied"."""
+        if not os.path.isabs(program) or not os.path.exists(program) or \
+                os.path.commonpath([program, self.workdir]) == self.workdir:
+            return
+        if os.path.commonpath([os.path.realpath(program), "/tmp"]) == "/tmp":
+            raise RuntimeError(f"{program} is not in the session, which has a /tmp of its own: "
+                               "copy it in (copy_in)")
+        closed = _closed_folder(program)
+        if closed:
+            raise RuntimeError(f"uid {UID} cannot reach {program}: it may not enter "
+                               f"{_describe(closed)}; copy it in (copy_in)")
+        if not _may(os.stat(program), stat.S_IRUSR):
+            raise RuntimeError(f"uid {UID} may not read {_describe(program)}")
 
     def close(self):
         for p in reversed(self.processes):
@@ -186,10 +297,14 @@ class Session:
             for stream in (p.stdin, p.stdout):
                 if stream:
                     stream.close()
-        self.holder.kill()
-        self.holder.wait()
-        self.holder.stdout.close()
-        self.holder.stderr.close()
+        if self.holder:
+            self.holder.kill()
+            self.holder.wait()
+            self.holder.stdout.close()
+            self.holder.stderr.close()
+        for inside, outside in self.reports.items():
+            for name in os.listdir(inside):
+                shutil.copy(os.path.join(inside, name), os.path.join(outside, name))
         if os.environ.get("KELPO_E2E_KEEP"):
             print("kept", self.workdir)
         else:
@@ -322,6 +437,7 @@ class Sway(Session):
 output HEADLESS-1 mode {width}x{height}
 output * bg #{'%02x%02x%02x' % BACKGROUND} solid_color
 seat seat0 fallback true
+seat seat0 xcursor_theme {CURSOR_THEME} {CURSOR_SIZE}
 xwayland force
 focus_follows_mouse no
 bar {{
@@ -466,7 +582,14 @@ class Mutter(Session):
             raise
 
     def _start(self, monitors, pointer):
-        self.bus_address = "unix:path=" + self.path("bus")
+        # GNOME's settings from a file of the session's own, not from the dconf database a
+        # desktop keeps: the cursor theme, whatever the system's default one is.
+        self.write(".config/glib-2.0/settings/keyfile", f"""[org/gnome/desktop/interface]
+cursor-theme='{CURSOR_THEME}'
+cursor-size={CURSOR_SIZE}
+""")
+        self.env["GSETTINGS_BACKEND"] = "keyfile"
+        self.bus_address = "unix:path=" + dbus_escape(self.path("bus"))
         self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                "--address=" + self.bus_address], name="dbus")
         wait_until(lambda: os.path.exists(self.path("bus")), 10, "the session bus")
@@ -486,9 +609,9 @@ class Mutter(Session):
             self.start_input()
 
     def start_input(self):
-        self.input = InputClient(self, [SYSTEM_PYTHON, os.path.join(
-            os.path.dirname(os.path.abspath(__file__)), "mutter_input.py")],
-            what="mutter_input")
+        script = self.copy_in(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                           "mutter_input.py"), mode=0o644)
+        self.input = InputClient(self, [SYSTEM_PYTHON, script], what="mutter_input")
         # mutter makes its virtual keyboard on the first key, and the keymap it then hands out
         # races that key in Xwayland, which loses it: spend the first key on Tab, which the toy
         # ignores.
