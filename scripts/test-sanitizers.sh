@@ -4,7 +4,8 @@
 # Windows build under Wine has nothing to instrument and is left out). Any report fails the run:
 # every sanitizer stops the process at its first finding and writes the report into a folder that
 # has to stay empty, so a report from a program whose exit code no test looks at counts as well.
-# Arguments go to both ctest runs (-R wayland_: only those tests).
+# Arguments go to both ctest runs (-R wayland_: only those tests; -j2). As in the test command, the
+# unit and media tests report as each ends, the longer ones show their progress as it comes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-sanitizers"
@@ -16,8 +17,8 @@ cmake --build "$build" -j"$(nproc)"
 
 reports=$(mktemp -d "$build/sanitizer-reports.XXXXXX")
 trap 'rm -rf "$reports"' EXIT
-# The compositor tests run the program as an unprivileged uid: it writes its reports here too.
-chmod 1777 "$reports"
+# The compositor tests run the program as an unprivileged uid, in a session folder of its own,
+# and copy its reports here when the session closes.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 # Leaks made and kept inside system libraries alone; see the files for each one: the native
@@ -31,10 +32,15 @@ wayland_leaks="$build/sanitizer-leaks-wayland.supp"
 cat "$root/scripts/sanitizer-leaks.supp" "$root/scripts/sanitizer-leaks-wayland.supp" >"$wayland_leaks"
 
 status=0
-(cd "$build" && LSAN_OPTIONS=$(leaks "$root/scripts/sanitizer-leaks.supp") \
-  ctest --output-on-failure --timeout 300 -LE wine -E wayland_native "$@") || status=$?
+# The native Wayland client's tests (label native) apart, with the suppressions of SDL's Wayland
+# driver; the others in two runs, the quick ones first.
+normal=$(leaks "$root/scripts/sanitizer-leaks.supp")
+(cd "$build" && LSAN_OPTIONS=$normal \
+  ctest --output-on-failure --timeout 300 -L 'unit|media' "$@") || status=$?
+(cd "$build" && LSAN_OPTIONS=$normal \
+  ctest --output-on-failure --timeout 300 -LE 'unit|media|wine|native' --verbose "$@") || status=$?
 (cd "$build" && LSAN_OPTIONS=$(leaks "$wayland_leaks") \
-  ctest --output-on-failure --timeout 300 -LE wine -R wayland_native "$@") || status=$?
+  ctest --output-on-failure --timeout 300 -L native -LE wine --verbose "$@") || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== sanitizer report $(basename "$report")"

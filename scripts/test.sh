@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test: unit, media conformance and
-# the end-to-end tests of the real program under a virtual X server.
+# Installs what is missing, checks the format, builds everything, and runs every test: unit, media
+# conformance, end-to-end under a virtual X server, on Wayland compositors and on sound servers,
+# the Windows build under Wine, and the packages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,10 +10,13 @@ build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# The quick tests first, each reported as it ends; then the long ones (the Windows build under Wine,
-# the packages) with --verbose, so that their own progress lines show as they come instead of
+# The unit and media tests (a second or less each) first, each reported as it ends. Then the tests
+# of ten seconds to minutes each (end-to-end under Xvfb, the Wayland compositors, the sound
+# servers; then the Windows build under Wine and the packages) with --verbose, so that their own
+# progress (a line per case, or per check, as it ends, with its time) shows as it comes instead of
 # minutes of silence.
 status=0
-ctest --output-on-failure --timeout 300 -LE 'wine|package' || status=1
+ctest --output-on-failure --timeout 300 -L 'unit|media' || status=1
+ctest --output-on-failure --timeout 300 -LE 'unit|media|wine|package' --verbose || status=1
 ctest --output-on-failure --timeout 300 -L 'wine|package' --verbose || status=1
 exit $status

@@ -82,8 +82,7 @@ xvfb_pid=$!
 wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 2; }
 export DISPLAY=:$(head -n1 "$work/display")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$work/home
-mkdir -p "$HOME"
+own_desktop "$work"
 start=$(now)
 echo "making a fresh Wine prefix (wineboot)"
 wineboot -i >"$work/wineboot.log" 2>&1

@@ -21,6 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xsession import dbus_escape, own_desktop  # noqa: E402
 from xsession import wait_until  # noqa: E402,F401  (also for this module's users)
 
 RATE = 48000
@@ -47,17 +48,10 @@ class SoundServer:
         self.kind = kind
         self.own_workdir = workdir is None
         self.workdir = workdir or tempfile.mkdtemp(prefix=f"kelpo-{kind}-")
-        self.runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
-        os.chmod(self.runtime, 0o700)
-        home = os.path.join(self.workdir, "home")
-        os.makedirs(home, exist_ok=True)
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=home,
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        XDG_STATE_HOME=os.path.join(home, ".local", "state"))
-        for name in ("PULSE_SERVER", "PULSE_SINK", "PULSE_LATENCY_MSEC", "PIPEWIRE_REMOTE",
-                     "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_LATENCY", "SDL_AUDIODRIVER"):
-            self.env.pop(name, None)
+        # HOME, the XDG folders, the runtime folder (mode 0700) and TMPDIR in the work folder,
+        # and none of the host's sound server, session bus or desktop.
+        self.env = own_desktop(self.workdir)
+        self.runtime = self.env["XDG_RUNTIME_DIR"]
         self.logs = []
         self.bus = None
         self.daemons = {}  # name -> Popen
@@ -92,7 +86,9 @@ class SoundServer:
         with self._log("dbus") as log:
             self.bus = subprocess.Popen(
                 ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 f"--print-address={write_end}"],
+                 f"--print-address={write_end}",
+                 # In the work folder: the session configuration's own is in /tmp.
+                 "--address=unix:path=" + dbus_escape(os.path.join(self.workdir, "bus"))],
                 pass_fds=[write_end], env=self.env, stdout=log, stderr=subprocess.STDOUT)
         os.close(write_end)
         with os.fdopen(read_end) as f:

@@ -131,10 +131,15 @@ void TestResources(const std::string& assets) {
   // Read by the loader before the program runs: no call made it so.
   Check(IsProcessDPIAware(), "the process starts DPI aware");
   using Context = HANDLE;
-  const auto threadContext = reinterpret_cast<Context(WINAPI*)()>(
-      GetProcAddress(GetModuleHandleA("user32.dll"), "GetThreadDpiAwarenessContext"));
-  const auto awareness = reinterpret_cast<int(WINAPI*)(Context)>(
-      GetProcAddress(GetModuleHandleA("user32.dll"), "GetAwarenessFromDpiAwarenessContext"));
+  // FARPROC goes to the function's own type through void (*)(), the generic function pointer
+  // that -Wcast-function-type accepts.
+  const auto user32 = [](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), name));
+  };
+  const auto threadContext =
+      reinterpret_cast<Context(WINAPI*)()>(user32("GetThreadDpiAwarenessContext"));
+  const auto awareness =
+      reinterpret_cast<int(WINAPI*)(Context)>(user32("GetAwarenessFromDpiAwarenessContext"));
   constexpr int kPerMonitorAware = 2;
   Check(threadContext && awareness && awareness(threadContext()) == kPerMonitorAware,
         "the process is aware of each monitor's scale");

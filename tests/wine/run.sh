@@ -74,13 +74,13 @@ start_screen $width $height
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The sound goes to files: HOME holds the ALSA configuration that Wine's ALSA driver reads. Each
 # stream the driver opens is piped into a file of its own.
-export HOME=$work/home
-mkdir -p "$HOME" "$work/sound"
+own_desktop "$work"
+mkdir -p "$work/sound"
 cat >"$HOME/.asoundrc" <<EOF
 pcm.!default {
   type file
   slave.pcm "null"
-  file "|cat > $work/sound/stream-\$\$.wav"
+  file "|cat > '$work/sound/stream-\$\$.wav'"
   format "wav"
 }
 EOF
