@@ -4,7 +4,9 @@
 # the Windows build under Wine, and the packages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+start=$SECONDS
 "$root/scripts/setup.sh"
+echo "setup: $((SECONDS - start)) s"
 "$root/scripts/check-format.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
