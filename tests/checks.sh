@@ -64,7 +64,7 @@ own_desktop() {
   for name in $(compgen -e); do
     case $name in
       XDG_* | SDL_* | PULSE_* | PIPEWIRE_* | XCURSOR_* | GTK_* | GDK_* | QT_* | KDE_* | GNOME_* | \
-        GSETTINGS_* | IBUS_* | WLR_* | LC_* | WAYLAND_DISPLAY | XAUTHORITY | XMODIFIERS | \
+        GSETTINGS_* | IBUS_* | WLR_* | XKB_* | LC_* | WAYLAND_DISPLAY | XAUTHORITY | XMODIFIERS | \
         DBUS_SESSION_BUS_ADDRESS | DESKTOP_SESSION | SESSION_MANAGER | LANGUAGE) unset "$name" ;;
     esac
   done

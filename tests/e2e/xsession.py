@@ -26,7 +26,7 @@ HOST_DESKTOP = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_AD
                 "LANGUAGE", "TMPDIR"}
 HOST_DESKTOP_PREFIXES = ("XDG_", "SDL_", "PULSE_", "PIPEWIRE_", "XCURSOR_", "GTK_", "GDK_",
                          "QT_", "KDE_", "GNOME_", "GSETTINGS_", "IBUS_", "WLR_", "LC_",
-                         "WINE")
+                         "XKB_", "WINE")
 CURSOR_THEME, CURSOR_SIZE = "Adwaita", "24"  # adwaita-icon-theme, whatever the host's default
 
 
