@@ -3,8 +3,11 @@ window system killing it, a second start while it plays, another program holding
 screen it cannot draw on, no sound device, and a signal while the X server does not answer."""
 
 import os
+import shutil
 import signal
+import stat
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -15,6 +18,17 @@ from xsession import XSession, tool, wait_until
 def stderr_lines(x, process):
     """The program's lines on stderr, without the notice SDL's disk audio driver prints."""
     return [l for l in x.stderr_of(process).strip().splitlines() if not l.startswith("CRITICAL:")]
+
+
+def reachable_temp():
+    """A folder for temporary files that programs of another uid can reach: the tests' own when
+    every folder above it lets them through (a clone under /root does not), else /tmp."""
+    path = base = os.path.realpath(tempfile.gettempdir())
+    while path != "/":
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return "/tmp"
+        path = os.path.dirname(path)
+    return base
 
 
 def focused_window(x):
@@ -86,6 +100,52 @@ class SecondStart(unittest.TestCase):
             sent = time.monotonic()
             x.xdotool("key", "Escape")
             toy.assert_ends_after_the_wait(self, sent)
+
+    def test_a_selection_owner_that_is_no_toy_does_not_stop_a_start(self):
+        # Any client of the display can own the selection, of this user or, where the X server
+        # lets it in, of another.
+        for user in ("this user", "another user"):
+            if user == "another user" and os.geteuid() != 0:
+                continue
+            with self.subTest(owner=user), XSession(800, 600) as x, \
+                    tempfile.TemporaryDirectory(dir=reachable_temp()) as folder:
+                owner = shutil.copy(tool("E2E_SELECTION_OWNER"), folder)
+                os.chmod(folder, 0o755)
+                args = [owner, "_KELPO_PLAYING"]
+                if user == "another user":
+                    args = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups", "--"] + args
+                holder = x.start(args)
+                self.assertEqual(holder.stdout.readline().strip(), "owned")
+                toy = Toy(x)
+                toy.wait_first_showing()
+                lines = stderr_lines(x, toy.process)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(f"_KELPO_PLAYING was held by process {holder.pid}", lines[0])
+                self.assertIn("this start plays", lines[0])
+                # The toy owns the selection now: a second start hands over to it.
+                second = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "dummy"})
+                code, _ = x.wait_exit(second, 10)
+                self.assertEqual(code, 0, x.stderr_of(second))
+                self.assertEqual(x.windows_of(second.pid), [])
+
+    def test_a_client_taking_the_selection_does_not_let_a_second_toy_start(self):
+        with XSession(800, 600) as x:
+            toy = Toy(x)
+            toy.wait_first_showing()
+            thief = x.start([tool("E2E_SELECTION_OWNER"), "_KELPO_PLAYING"])
+            self.assertEqual(thief.stdout.readline().strip(), "owned")
+            # Held by the thief, or by nobody once it has gone, the selection would let a second
+            # start play over the first.
+            thief.kill()
+            thief.wait()
+            second = x.start([tool("KELPO")], {"SDL_AUDIODRIVER": "dummy"})
+            code, _ = x.wait_exit(second, 10)
+            self.assertEqual(code, 0, x.stderr_of(second))
+            self.assertEqual(x.windows_of(second.pid), [])
+            self.assertEqual(int(x.xdotool("getwindowfocus")), toy.window)
+            lines = stderr_lines(x, toy.process)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("another program took _KELPO_PLAYING from the playing toy", lines[0])
 
     def test_the_focus_comes_back_when_it_falls_to_no_window(self):
         with XSession(800, 600) as x:
