@@ -1,9 +1,8 @@
 // One toy per Wayland desktop session.
 //
-// The start that plays listens on an abstract Unix socket named after the user and the
-// compositor's socket, so the name is free again the moment that start ends, however it ends. A
-// later start connects there, hands over an xdg-activation token (the launcher's, or one it asks
-// the compositor for) and ends; the playing start asks the compositor to activate its window with
+// The start that plays listens on a socket in the user's runtime folder (InstanceSocket). A later
+// start connects there, hands over an xdg-activation token (the launcher's, or one it asks the
+// compositor for) and ends; the playing start asks the compositor to activate its window with
 // that token, which brings it forward where the compositor allows it (sway marks it urgent unless
 // told to focus it).
 #pragma once
@@ -12,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "platform/wayland/InstanceSocket.h"
 
 struct wl_surface;
 union SDL_Event;
@@ -35,18 +36,15 @@ class WaylandInstance {
   void Answer(const SDL_Event& event, wl_surface* surface);
 
  private:
-  WaylandInstance(WaylandConnection& connection, int listener, int stop, std::uint32_t eventType);
+  WaylandInstance(WaylandConnection& connection, waylandbackend::InstanceSocket socket, int stop,
+                  std::uint32_t eventType);
   void Serve();
 
   WaylandConnection& connection_;
-  int listener_;
+  waylandbackend::InstanceSocket socket_;
   int stop_;  // an eventfd that ends the serving thread
   std::uint32_t eventType_;
   std::thread thread_;
 };
-
-// The abstract socket name for the compositor this environment names (leading zero byte
-// included); empty when WAYLAND_DISPLAY is not set.
-std::string InstanceSocketName();
 
 }  // namespace sdlbackend
