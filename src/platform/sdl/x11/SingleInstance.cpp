@@ -18,6 +18,7 @@
 #include "platform/posix/InstanceMessage.h"
 #include "platform/posix/ThreadSignals.h"
 #include "platform/sdl/x11/XProperty.h"
+#include "platform/sdl/x11/XReplies.h"
 
 namespace sdlbackend {
 namespace {
@@ -32,9 +33,8 @@ int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
 }
 
 Window PublishedWindow(Display* display, Window owner) {
-  const std::vector<unsigned long> items =
-      ReadProperty32(display, owner, XInternAtom(display, kWindowProperty, False), XA_WINDOW, 1);
-  return items.size() == 1 ? static_cast<Window>(items[0]) : None;
+  return OneWindow(
+      ReadProperty32(display, owner, XInternAtom(display, kWindowProperty, False), XA_WINDOW, 1));
 }
 
 bool HasClientPids(Display* display) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/x11/XProperty.h"
+#include "platform/sdl/x11/XReplies.h"
 
 namespace sdlbackend {
 namespace {
@@ -51,9 +52,8 @@ void XFullScreen::BeforeMap(bool fullScreen) {
   // it takes the window over. SDL has written _NET_WM_STATE already: keep what it put there.
   const Atom state = Intern("_NET_WM_STATE");
   const Atom full = Intern("_NET_WM_STATE_FULLSCREEN");
-  std::vector<unsigned long> states = ReadProperty32(display_, window_, state, XA_ATOM);
-  std::erase(states, full);
-  if (fullScreen) states.push_back(full);
+  const std::vector<unsigned long> states =
+      WithAtom(ReadProperty32(display_, window_, state, XA_ATOM), full, fullScreen);
   XChangeProperty(display_, window_, state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states.data()),
                   static_cast<int>(states.size()));

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/sdl/x11/XReplies.h"
+
 namespace sdlbackend {
 
 std::string Latin1TextOf(const XEvent& keyPress) {
@@ -13,14 +15,8 @@ std::string Latin1TextOf(const XEvent& keyPress) {
   // XLookupString answers in Latin-1 whatever the locale, with no input method and no compose
   // state of its own.
   const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-  // Printable characters only, as SDL's text input gives them: the control characters (Delete's
-  // 127 among them) are the key translation's to give or not.
-  std::string printable;
-  for (int i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c >= 0x20 && c < 0x7F) || c >= 0xA0) printable.push_back(text[i]);
-  }
-  return printable;
+  // Printable characters only, as SDL's text input gives them.
+  return PrintableLatin1(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0));
 }
 
 }  // namespace sdlbackend

@@ -3,6 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <vector>
+
+#include "platform/sdl/x11/XReplies.h"
+
 namespace sdlbackend {
 namespace {
 
@@ -23,17 +27,13 @@ XMonitor PrimaryMonitor(Display* display) {
   // Active monitors only: those that show something.
   XRRMonitorInfo* monitors = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
   if (!monitors) return whole;
-  int chosen = -1;
-  for (int i = 0; i < count && chosen < 0; ++i)
-    if (monitors[i].primary) chosen = i;
-  if (chosen < 0 && count > 0) chosen = 0;
-  XMonitor result = whole;
-  if (chosen >= 0 && monitors[chosen].width > 0 && monitors[chosen].height > 0) {
-    const XRRMonitorInfo& m = monitors[chosen];
-    result = {{m.x, m.y, m.x + m.width, m.y + m.height}, chosen};
+  std::vector<ReportedMonitor> reported;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    reported.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
   }
   XRRFreeMonitors(monitors);
-  return result;
+  return ChooseMonitor(reported, whole.Bounds);
 }
 
 std::optional<XMonitor> PrimaryMonitorOfDisplay() {

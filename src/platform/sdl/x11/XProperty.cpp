@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/sdl/x11/XReplies.h"
+
 namespace sdlbackend {
 
 std::vector<unsigned long> ReadProperty32(Display* display, unsigned long window,
@@ -13,10 +15,8 @@ std::vector<unsigned long> ReadProperty32(Display* display, unsigned long window
   unsigned char* data = nullptr;
   std::vector<unsigned long> items;
   if (XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType, &format,
-                         &count, &after, &data) == Success &&
-      actualType == type && format == 32 && data) {
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    items.assign(values, values + count);
+                         &count, &after, &data) == Success) {
+    items = Property32Items(actualType, type, format, count, data);
   }
   if (data) XFree(data);
   return items;
