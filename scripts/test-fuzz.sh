@@ -17,6 +17,11 @@ targets=(
   "fuzz_icon icon -"
   "fuzz_form form form.dict"
   "fuzz_form_build form form.dict"
+  "fuzz_instance instance -"
+  "fuzz_x_replies x_replies -"
+  "fuzz_sound_format sound_format -"
+  "fuzz_xkb_keymap xkb_keymap -"
+  "fuzz_key_repeat key_repeat -"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done

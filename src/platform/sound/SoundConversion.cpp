@@ -19,7 +19,8 @@ std::vector<std::uint8_t> ConvertSound(const media::DecodedSound& sound, SDL_Aud
   }
   const std::size_t inBytes = sound.Samples.size() * sizeof(std::int16_t);
   std::vector<std::uint8_t> buffer(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-  std::memcpy(buffer.data(), sound.Samples.data(), inBytes);
+  // A sound of no samples has no buffer, and memcpy takes no null pointer even for no bytes.
+  if (inBytes > 0) std::memcpy(buffer.data(), sound.Samples.data(), inBytes);
   if (!cvt.needed) return buffer;
   cvt.buf = buffer.data();
   cvt.len = static_cast<int>(inBytes);
