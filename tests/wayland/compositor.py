@@ -1,5 +1,6 @@
-"""Real Wayland compositors run headless for the tests: sway 1.7 (wlroots) and mutter 43 (GNOME's
-compositor), each with Xwayland, in private mount and network namespaces of their own.
+"""Real Wayland compositors for the tests: sway 1.7 (wlroots) and mutter 43 (GNOME's compositor)
+run headless, weston 10 nested in an Xvfb of the session's own, each with Xwayland, in private
+mount and network namespaces of their own.
 
 Xwayland and mutter pick their X display number themselves from :0 up, and a test may run beside
 other X servers; so each session gets its own /tmp (a tmpfs, with a root-owned /tmp/.X11-unix of
@@ -15,7 +16,8 @@ is bound at its own path, with a tmpfs over /tmp and over the first folder above
 may not enter (a clone in /root, mode 0700), so that it is reached wherever the clone is.
 
 Input: on sway, a small client of the virtual pointer and keyboard protocols (wlr_input), kept
-running and fed from a pipe; on mutter, its remote-desktop D-Bus interface through mutter_input.py.
+running and fed from a pipe; on mutter, its remote-desktop D-Bus interface through mutter_input.py;
+on weston, the X input of the Xvfb it runs in (xdotool).
 Everything waits by polling for what it expects, with a deadline, never by a fixed sleep.
 """
 
@@ -638,6 +640,216 @@ cursor-size={CURSOR_SIZE}
         self.mutter.wait()
 
 
+# The X buttons of the evdev codes the tests send.
+_X_BUTTONS = {272: 1, 273: 3, 274: 2}
+
+
+class XInput:
+    """Input to a compositor nested in the session's Xvfb, through that X server (xdotool): the
+    lines the other input clients take. Motion moves the Xvfb's pointer, and so stops at its
+    edges, as a real pointer does at the desktop's."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def prime(self):
+        """Brings the compositor's pointer to where the Xvfb's is: the compositor moves its own by
+        the X pointer's motion alone, from wherever it started; sent into both far corners, each
+        stops at the same edges."""
+        width, height = self.session.output_size
+        for x, y in [(0, 0), (width * self.session.output_count - 1, height - 1), (0, 0)]:
+            self.send(f"abs {x} {y}")
+
+    def _pointer(self):
+        out = self.session.host_run("xdotool", "getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def send(self, line):
+        words = line.split()
+        if words[:1] == ["move"] and len(words) >= 3 and len(words) % 2 == 1:
+            # Kept inside the output window the pointer is on: the compositor takes a pointer
+            # crossing into another of its windows as one that left a window and entered
+            # another, which ends a pointer lock, where a real pointer under a lock stays put.
+            x, y = self._pointer()
+            left, top, width, height = next(
+                r for r in map(self.session.output_rect, range(1, self.session.output_count + 1))
+                if r[0] <= x < r[0] + r[2])
+            args = []
+            for dx, dy in zip(words[1::2], words[2::2]):
+                x = min(max(x + int(float(dx)), left), left + width - 1)
+                y = min(max(y + int(float(dy)), top), top + height - 1)
+                args += ["mousemove", str(x), str(y)]
+        elif words[:1] == ["abs"] and len(words) == 3:
+            args = ["mousemove", words[1], words[2]]
+        elif words[:1] == ["click"] and len(words) == 2:
+            args = ["click", str(_X_BUTTONS[int(words[1])])]
+        elif words[:1] == ["button"] and len(words) == 3:
+            args = ["mousedown" if words[2] != "0" else "mouseup",
+                    str(_X_BUTTONS[int(words[1])])]
+        elif words[:1] in (["key"], ["keydown"], ["keyup"]) and len(words) == 2:
+            args = words
+        else:
+            raise RuntimeError(f"XInput: unknown command {line!r}")
+        self.session.host_run("xdotool", *args)
+
+
+class NestedSession(Session):
+    """A compositor nested in an Xvfb of the session's own, one X window per output, placed side
+    by side on the Xvfb's screen (`width` x `height` each): screenshots are the Xvfb's, cut to
+    an output's window, and X input there drives the compositor."""
+
+    HOST = ":0"  # the session's own X server numbers start there; the compositor's Xwayland
+    #              takes the next free one
+
+    def _start_host(self, width, height, outputs):
+        self.output_size = (width, height)
+        self.output_count = outputs
+        self.xvfb = self.start(["Xvfb", self.HOST, "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                f"{width * outputs}x{height}x24"], name="xvfb")
+        wait_until(lambda: os.path.exists(self.private_tmp(".X11-unix/X0")) or
+                   self.xvfb.poll() is not None, 10, "the Xvfb")
+        if self.xvfb.poll() is not None:
+            raise RuntimeError("Xvfb ended: " + self.stderr_of(self.xvfb)[-2000:])
+
+    def host_run(self, *args, check=True):
+        return self.run(*args, extra_env={"DISPLAY": self.HOST}, check=check)
+
+    def _place_output_windows(self, window_class):
+        """Puts the compositor's output windows (of X class `window_class`) side by side on the
+        Xvfb's screen, in the order of their names, and keeps their ids."""
+        def found():
+            out = self.host_run("xdotool", "search", "--class", window_class, check=False)
+            ids = [int(w) for w in out.split()]
+            return ids if len(ids) == self.output_count else None
+        ids = wait_until(found, 20, "the compositor's output windows")
+        named = sorted((self.host_run("xprop", "-id", str(w), "_NET_WM_NAME", "WM_NAME"), w)
+                       for w in ids)
+        self.output_windows = [w for _, w in named]
+        for i, window in enumerate(self.output_windows):
+            self.host_run("xdotool", "windowmove", str(window), str(i * self.output_size[0]), "0")
+        wait_until(lambda: all(self._window_left(w) == i * self.output_size[0]
+                               for i, w in enumerate(self.output_windows)), 10,
+                   "the output windows side by side")
+
+    def _window_left(self, window):
+        out = self.host_run("xdotool", "getwindowgeometry", "--shell", str(window))
+        return int(dict(line.split("=", 1) for line in out.split())["X"])
+
+    def x_display(self, timeout=10):
+        """The number of the compositor's Xwayland display (not the Xvfb's)."""
+        def socket():
+            names = [n for n in glob.glob(self.private_tmp(".X11-unix/X*"))
+                     if not n.endswith("/X" + self.HOST[1:])]
+            return sorted(names)[0] if names else None
+        return ":" + wait_until(socket, timeout, "Xwayland's socket").rsplit("X", 1)[1]
+
+    def output_rect(self, output):
+        """(left, top, width, height) of output `output` (1, 2) on the Xvfb's screen."""
+        width, height = self.output_size
+        return ((output - 1) * width, 0, width, height)
+
+    def screenshot(self, output=None):
+        """The first output's picture, or that of `output` (1, 2)."""
+        if not hasattr(self, "x_screenshot"):
+            self.x_screenshot = self.copy_in(tool("WAYLAND_X_SCREENSHOT"))
+        rect = self.output_rect(output or 1)
+        done = subprocess.run(self.command([self.x_screenshot, *rect], {"DISPLAY": self.HOST}),
+                              capture_output=True)
+        if done.returncode != 0 or len(done.stdout) != 4 * rect[2] * rect[3]:
+            raise RuntimeError("screenshot of the Xvfb: " +
+                               (done.stderr.decode(errors="replace").strip() or
+                                f"exit code {done.returncode}, {len(done.stdout)} bytes"))
+        return Screenshot(rect[2], rect[3], done.stdout)
+
+    def move_pointer_to(self, x, y):
+        """Puts the pointer at (x, y) of the layout (outputs side by side, as on the Xvfb)."""
+        self.input.send(f"abs {x} {y}")
+
+    def pointer_moves_freely(self):
+        """Moves the pointer near the far corner of the last output: true when the compositor
+        draws its arrow there (its cursor is drawn into the output's picture), so it is neither
+        hidden nor held."""
+        width, height = self.output_size
+        x, y = width - 40, height - 40
+        self.move_pointer_to((self.output_count - 1) * width + x, y)
+
+        def arrow():
+            shot = self.screenshot(self.output_count)
+            plain = shot.count(BACKGROUND, (x, y, x + 20, y + 20))
+            return plain >= 200 and 400 - plain >= 30
+        try:
+            wait_until(arrow, 5, "the arrow at the far corner")
+            return True
+        except AssertionError:
+            return False
+
+    def window_of(self, process):
+        """The X window of an Xwayland client `process`, or None."""
+        windows = self.x_windows_of(process)
+        return windows[0] if windows else None
+
+
+class Weston(NestedSession):
+    """weston 10 on its X11 backend in the session's Xvfb, with Xwayland and its desktop shell's
+    panel at the top of every output (in the tests' colours, as on sway)."""
+
+    PROGRAMS = ["weston", "Xvfb", "Xwayland", "xdotool"]
+
+    def __init__(self, width=1920, height=1080, outputs=1, scale=1):
+        super().__init__("weston")
+        try:
+            self._start(width, height, outputs, scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width, height, outputs, scale):
+        self._start_host(width, height, outputs)
+        argb = "0xff%02x%02x%02x"
+        with open(self.path("weston.ini"), "w") as f:
+            f.write(f"""[core]
+xwayland=true
+[shell]
+background-color={argb % BACKGROUND}
+panel-color={argb % BAR_COLOUR}
+panel-position=top
+cursor-theme=Adwaita
+cursor-size=24
+locking=false
+animation=none
+startup-animation=none
+close-animation=none
+focus-animation=none
+[input-method]
+path=/bin/true
+""")
+        args = ["weston", "--config=" + self.path("weston.ini"), "--backend=x11-backend.so",
+                "--use-pixman", f"--width={width // scale}", f"--height={height // scale}",
+                f"--scale={scale}", f"--output-count={outputs}", "--socket=wayland-weston"]
+        self.weston = self.start(args, {"DISPLAY": self.HOST}, name="weston")
+        wait_until(lambda: os.path.exists(os.path.join(self.runtime, "wayland-weston")) or
+                   self.weston.poll() is not None, 15, "weston's socket")
+        if self.weston.poll() is not None:
+            raise RuntimeError("weston ended: " + self.stderr_of(self.weston)[-2000:])
+        self.env["WAYLAND_DISPLAY"] = "wayland-weston"
+        self._place_output_windows("Weston Compositor")
+        self.x_display(15)
+        self.input = XInput(self)
+        self.input.prime()
+
+    def wait_panel(self):
+        """Waits until the shell's panel shows on the first output; returns that screenshot."""
+        def drawn():
+            shot = self.screenshot()
+            return shot if shot.count(BAR_COLOUR) > 0 else None
+        return wait_until(drawn, 15, "weston's panel drawn")
+
+    def kill(self):
+        self.weston.kill()
+        self.weston.wait()
+
+
 def check_way_back_from_the_corner(session):
     """The pointer, held at (399, 299) by the grab, is held by the compositor too: moved back, it
     leaves the corner with no dead zone. A pointer that has just appeared is locked by the
@@ -780,6 +992,29 @@ def check_two_keys_and_tab_then_escape(test, session, toy):
     session.input.send("key Escape")
     toy.assert_ends_after_the_wait(test, sent)
     check_sounds(test, toy, keys=2)  # no Tab
+
+
+def check_a_held_key_repeats(test, session, toy, output=None):
+    """A key held down repeats the whole reaction: the output takes new colours one after another
+    while it is held, and keeps the last once it is let go."""
+    toy.wait_first_showing()
+    session.input.send("keydown a")
+    seen = [MAROON]
+
+    def another():
+        colour, _ = new_colour(session, seen[-1], output=output)
+        seen.append(colour)
+        return len(seen) > 4
+    try:
+        wait_until(another, 10, "four repeats of the held key")
+    finally:
+        session.input.send("keyup a")
+    # Once the repeats have stopped (one may be on its way), the colour stays.
+    def settled():
+        first = session.screenshot(output).pixel(0, 400)
+        time.sleep(0.5)
+        return session.screenshot(output).pixel(0, 400) == first
+    wait_until(settled, 5, "the colour kept once the key is up")
 
 
 def check_the_animals(test, session, toy):
