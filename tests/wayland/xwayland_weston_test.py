@@ -70,9 +70,14 @@ class XwaylandOnWeston(unittest.TestCase):
             toy.wait_first_showing()
             sent = time.monotonic()
             toy.probe("close", toy.window)  # WM_DELETE_WINDOW, as weston's window manager sends
-            wait_until(lambda: w.screenshot().count(MAROON) == 0, 5, "the window gone")
+            wait_until(lambda: toy.probe("mapped", toy.window) == "unmapped", 5,
+                       "the window unmapped")
             self.assertIsNone(toy.process.poll(), "hidden before the program ends")
             toy.assert_ends_after_the_wait(self, sent)
+            # weston 10 takes an unmapped X window off the screen only once Xwayland destroys
+            # its surface, which Xwayland does a second after the unmap: the picture goes by
+            # the end.
+            self.assertEqual(w.screenshot().count(MAROON), 0)
 
     def test_a_second_start_exits_and_leaves_the_first_playing(self):
         with Weston() as w:
