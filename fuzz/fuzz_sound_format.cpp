@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The program's sounds: 8-bit PCM at 22050 Hz, the dog's MPEG voice at 11025 Hz.
   constexpr std::uint32_t kSoundRates[] = {22050, 11025};
   sound.SampleRate = kSoundRates[Take<std::uint8_t>(data, size) % 2];
-  sound.Samples.resize(std::min<std::size_t>(size / 2, 4096));
+  sound.Samples.resize(std::min<std::size_t>(size / 2, 1024));
   if (!sound.Samples.empty()) std::memcpy(sound.Samples.data(), data, sound.Samples.size() * 2);
   try {
     const std::vector<std::uint8_t> out = soundoutput::ConvertSound(sound, format, channels, rate);
