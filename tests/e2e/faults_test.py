@@ -222,20 +222,29 @@ class ClosedStandardDescriptors(unittest.TestCase):
     def test_started_with_its_output_closed_it_plays_writes_its_line_and_ends(self):
         # As some launchers start programs. Before, the X connections took the closed fds, the
         # "no sound device" line went into one, and after Escape the program waited in
-        # XCloseDisplay for ever.
-        for closed, fds in ((">&- 2>&-", (1, 2)), ("<&- >&- 2>&-", (0, 1, 2))):
-            with self.subTest(closed=closed), XSession(800, 600) as x:
+        # XCloseDisplay for ever. Escape, a close request and SIGTERM each end it.
+        for closed, fds, end in ((">&- 2>&-", (1, 2), "Escape"),
+                                 ("<&- >&- 2>&-", (0, 1, 2), "Escape"),
+                                 (">&- 2>&-", (1, 2), "close"),
+                                 (">&- 2>&-", (1, 2), "SIGTERM")):
+            with self.subTest(closed=closed, end=end), XSession(800, 600) as x:
                 empty = os.path.join(x.workdir, "asound.conf")
                 open(empty, "w").close()
                 kelpo = x.start(["sh", "-c", f'exec "$0" {closed}', tool("KELPO")],
                                 {"SDL_AUDIODRIVER": "alsa", "ALSA_CONFIG_PATH": empty},
                                 stdout=subprocess.DEVNULL)
+                window = wait_until(lambda: x.windows_of(kelpo.pid), 10, "the play window")[0]
                 wait_until(lambda: x.screenshot().count(MAROON) > 0, 10, "the maroon window")
                 for fd in fds:
                     self.assertEqual(os.readlink(f"/proc/{kelpo.pid}/fd/{fd}"), "/dev/null")
                 x.xdotool("key", "a")
                 wait_until(lambda: x.screenshot().count(MAROON) == 0, 5, "a new colour")
-                x.xdotool("key", "Escape")
+                if end == "Escape":
+                    x.xdotool("key", "Escape")
+                elif end == "close":
+                    x.run(tool("E2E_X11_PROBE"), "close", str(window))
+                else:
+                    kelpo.send_signal(signal.SIGTERM)
                 code, _ = x.wait_exit(kelpo, 10)
                 self.assertEqual(code, 0)
                 self.assertTrue(x.pointer_moves_freely())
