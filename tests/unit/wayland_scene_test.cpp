@@ -2,7 +2,7 @@
 // places. Driven by the toy's own frames, the scene must show what the framework composes; and a
 // frame the scene cannot tell must be refused, not shown wrong.
 #include "NullFixture.h"
-#include "platform/sdl/wayland/SceneModel.h"
+#include "platform/wayland/SceneModel.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/sdl/SdlReason.h"
 #include "platform/sdl/wayland/LeftoverLibraries.h"
 #include "platform/sdl/wayland/WaylandConnection.h"
-#include "platform/sdl/wayland/WaylandPainter.h"
 #include "platform/wayland/WaylandInstance.h"
+#include "platform/wayland/WaylandPainter.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace sdlbackend {

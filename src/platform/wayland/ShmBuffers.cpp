@@ -1,4 +1,4 @@
-#include "platform/sdl/wayland/ShmBuffers.h"
+#include "platform/wayland/ShmBuffers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/wayland/WaylandPainter.h"
+#include "platform/wayland/WaylandPainter.h"
 
 #include <SDL.h>
 #include <wayland-client.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/wayland/SceneModel.h"
+#include "platform/wayland/SceneModel.h"
 
 #include <algorithm>
 

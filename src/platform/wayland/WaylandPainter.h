@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/sdl/DisplaySession.h"
-#include "platform/sdl/wayland/SceneModel.h"
-#include "platform/sdl/wayland/ShmBuffers.h"
+#include "platform/wayland/SceneModel.h"
+#include "platform/wayland/ShmBuffers.h"
 
 struct SDL_Window;
 struct wl_surface;
