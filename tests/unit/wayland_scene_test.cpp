@@ -7,9 +7,9 @@
 namespace {
 
 using namespace vcl;
-using sdlbackend::SceneChange;
-using sdlbackend::SceneModel;
-using sdlbackend::ScenePicture;
+using waylandbackend::SceneChange;
+using waylandbackend::SceneModel;
+using waylandbackend::ScenePicture;
 
 // The null backend, with every frame also told to a scene.
 class ScenePlatform : public nullplatform::NullPlatform {

@@ -5,9 +5,9 @@
 // sound service. Everything whose right answer depends on the display server behind SDL's video
 // driver goes through one DisplaySession, chosen once at start from the driver SDL opened
 // (ChooseSession, in SessionChoice.h, the only place that names the drivers):
-//   x11/      the X11 session: the primary monitor, EWMH full screen, a pointer grab, painting by
-//             the X server, one toy per display, keyboard focus without a window manager;
-//   wayland/  the native Wayland session;
+//   x11/      the X11 session (Xwayland included): the primary monitor, EWMH full screen, a
+//             pointer grab, painting by the X server, one toy per display, keyboard focus without
+//             a window manager;
 //   plain/    any other driver (the headless ones tests ask for): SDL's own calls.
 // The core asks no question about which session it has. Adding a session is a folder with a class
 // that implements this interface and one line in SessionChoice.cpp.

@@ -1,6 +1,5 @@
 // What SDL says went wrong, for the end of a message. SDL fails some calls without setting an
-// error (SDL 2.26's Wayland driver gives no window surface and says nothing): then `otherwise`,
-// so that no message ends in an empty reason.
+// error: then `otherwise`, so that no message ends in an empty reason.
 #pragma once
 
 #include <SDL.h>

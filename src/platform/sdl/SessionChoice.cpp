@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/sdl/plain/PlainSession.h"
-#include "platform/sdl/wayland/WaylandSession.h"
 #include "platform/sdl/x11/X11Session.h"
 #include "platform/sdl/x11/XConnectionLoss.h"
 
@@ -15,7 +14,6 @@ namespace sdlbackend {
 namespace {
 
 constexpr std::string_view kX11 = "x11";
-constexpr std::string_view kWayland = "wayland";
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -60,10 +58,11 @@ std::string KnownDrivers() {
 }  // namespace
 
 void PrepareVideoDrivers() {
-  // Only the window systems, unless SDL_VIDEODRIVER says otherwise (x11 keeps the toy on
-  // Xwayland): the console's KMS driver would take over the screen, and probing Wayland with no
-  // compositor prints errors of its own. On a Wayland desktop the toy is a Wayland client.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+  // X11 alone, unless SDL_VIDEODRIVER says otherwise (the headless drivers tests ask for): the
+  // console's KMS driver would take over the screen. A Wayland compositor is the Wayland
+  // backend's (platform/wayland), never SDL's video; SDL comes in only when none can be played on,
+  // and then through the X server, Xwayland included.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   EndProgramOnLostDisplay();
 }
 
@@ -78,21 +77,19 @@ std::string NoDisplayMessage() {
              KnownDrivers() + ")";
     }
   }
+  return "needs a display: " + MissingXServer();
+}
+
+std::string MissingXServer() {
   const char* display = std::getenv("DISPLAY");
-  std::string x = display && *display ? "no X server answered on DISPLAY=" + std::string(display)
-                                      : std::string("DISPLAY is not set");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland) {
-    x = "no Wayland compositor answered on WAYLAND_DISPLAY=" + std::string(wayland) + ", and " + x;
-  }
-  return "needs a display: " + x;
+  return display && *display ? "no X server answered on DISPLAY=" + std::string(display)
+                             : std::string("DISPLAY is not set");
 }
 
 std::unique_ptr<DisplaySession> ChooseSession() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view name = driver ? driver : "";
   if (name == kX11) return std::make_unique<X11Session>();
-  if (name == kWayland) return std::make_unique<WaylandSession>();
   // SDL reports success on its headless drivers when no display can be opened. Those are only
   // taken when the environment names them, as tests do.
   const char* asked = std::getenv("SDL_VIDEODRIVER");

@@ -19,8 +19,10 @@ void PrepareVideoDrivers();
 // throws std::runtime_error(NoDisplayMessage()), after SDL_Quit.
 std::unique_ptr<DisplaySession> ChooseSession();
 
-// What to say when SDL's video did not start: the display that did not answer ("needs a
+// What to say when SDL's video did not start: the X server that did not answer ("needs a
 // display: ..."), or the driver asked for by a name SDL does not know.
 std::string NoDisplayMessage();
+// The X server's part of it: "no X server answered on DISPLAY=...", or "DISPLAY is not set".
+std::string MissingXServer();
 
 }  // namespace sdlbackend

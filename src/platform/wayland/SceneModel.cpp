@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sdlbackend {
+namespace waylandbackend {
 namespace {
 
 vcl::TRect Bounds(const ScenePicture& p) {
@@ -84,4 +84,4 @@ std::optional<SceneChange> SceneModel::Apply(std::span<const vcl::SolidArea> sol
   return change;
 }
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

@@ -1,6 +1,6 @@
-// What the play window shows under the Wayland session, kept as a scene rather than as pixels: one
-// colour over the whole window and the kept pictures above it, each at its place or hidden. The
-// compositor draws the colour from a one-pixel buffer and each picture from a buffer it keeps, so
+// What the play window shows on Wayland, kept as a scene rather than as pixels: one colour over
+// the whole window and the kept pictures above it, each at its place or hidden. The
+// compositor draws the colour from a tiny buffer and each picture from a buffer it keeps, so
 // a frame that only changes the colour or moves a picture sends no pixels at all.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "vcl/Platform.h"
 #include "vcl/Types.h"
 
-namespace sdlbackend {
+namespace waylandbackend {
 
 struct ScenePicture {
   std::int32_t Width = 0;
@@ -54,4 +54,4 @@ class SceneModel {
   std::vector<ScenePicture> pictures_;
 };
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

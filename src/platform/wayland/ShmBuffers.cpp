@@ -1,5 +1,6 @@
 #include "platform/wayland/ShmBuffers.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -9,11 +10,11 @@
 #include <stdexcept>
 #include <string>
 
-namespace sdlbackend {
+namespace waylandbackend {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
+[[noreturn]] void Fail(const std::string& what, int error) {
+  throw std::runtime_error(what + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -29,16 +30,28 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Make(wl_shm* shm, std::int32_t width, std:
   b->width_ = width;
   b->height_ = height;
   b->bytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  const int fd = memfd_create("kelpo-frame", MFD_CLOEXEC);
-  if (fd < 0) Fail("cannot make shared memory for the compositor (memfd_create)");
+  const int fd = memfd_create("kelpo-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) Fail("cannot make shared memory for the compositor (memfd_create)", errno);
   if (ftruncate(fd, static_cast<off_t>(b->bytes_)) != 0) {
+    const int error = errno;
     close(fd);
-    Fail("cannot size shared memory for the compositor");
+    Fail("cannot size shared memory for the compositor", error);
   }
+  // The pages are taken now: on a full tmpfs a buffer fails here, where the program can say so,
+  // not with a SIGBUS at the first pixel written or in the compositor reading it.
+  if (const int error = posix_fallocate(fd, 0, static_cast<off_t>(b->bytes_)); error != 0) {
+    close(fd);
+    Fail("cannot reserve " + std::to_string(b->bytes_) +
+             " bytes of shared memory for the compositor",
+         error);
+  }
+  // Sealed against shrinking, so that the compositor never reads past the end of what we keep.
+  fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
   void* map = mmap(nullptr, b->bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) {
+    const int error = errno;
     close(fd);
-    Fail("cannot map shared memory for the compositor");
+    Fail("cannot map shared memory for the compositor", error);
   }
   b->pixels_ = static_cast<std::uint32_t*>(map);
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(b->bytes_));
@@ -56,4 +69,4 @@ ShmBuffer::~ShmBuffer() {
   if (pixels_) munmap(pixels_, bytes_);
 }
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

@@ -1,4 +1,5 @@
-// Pixel buffers the compositor reads from shared memory (wl_shm over a memfd).
+// Pixel buffers the compositor reads from shared memory: wl_shm over a sealed memfd whose pages
+// are reserved when it is made.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,12 @@
 struct wl_buffer;
 struct wl_shm;
 
-namespace sdlbackend {
+namespace waylandbackend {
 
 class ShmBuffer {
  public:
   // A width x height buffer of 32-bit pixels in `format` (a wl_shm format: XRGB8888 or
-  // ARGB8888). Its events go to the queue `shm` is on. Throws std::runtime_error naming what
-  // failed.
+  // ARGB8888). Throws std::runtime_error naming what failed (a full tmpfs among others).
   static std::unique_ptr<ShmBuffer> Make(wl_shm* shm, std::int32_t width, std::int32_t height,
                                          std::uint32_t format);
   ~ShmBuffer();
@@ -41,4 +41,4 @@ class ShmBuffer {
   bool busy_ = false;
 };
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

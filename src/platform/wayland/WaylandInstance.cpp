@@ -1,6 +1,5 @@
 #include "platform/wayland/WaylandInstance.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -10,13 +9,11 @@
 #include <cstdlib>
 
 #include "platform/posix/ThreadSignals.h"
-#include "platform/sdl/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "xdg-activation-v1-client-protocol.h"
 
-namespace sdlbackend {
+namespace waylandbackend {
 namespace {
-
-using waylandbackend::InstanceSocket;
 
 void TokenDone(void* data, xdg_activation_token_v1*, const char* token) {
   *static_cast<std::string*>(data) = token ? token : "";
@@ -42,21 +39,19 @@ std::string ActivationToken(WaylandConnection& connection) {
 std::unique_ptr<WaylandInstance> WaylandInstance::Claim(WaylandConnection& connection) {
   InstanceSocket socket = InstanceSocket::Claim([&] { return ActivationToken(connection); });
   if (socket.Outcome() == InstanceSocket::Claimed::kAsked) return nullptr;
-  Uint32 type = static_cast<Uint32>(-1);
-  int stop = -1;
+  int stop = -1, wake = -1;
   if (socket.Outcome() == InstanceSocket::Claimed::kPlays) {
-    type = SDL_RegisterEvents(1);
     stop = eventfd(0, EFD_CLOEXEC);
+    wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   }
   return std::unique_ptr<WaylandInstance>(
-      new WaylandInstance(connection, std::move(socket), stop, type));
+      new WaylandInstance(connection, std::move(socket), stop, wake));
 }
 
-WaylandInstance::WaylandInstance(WaylandConnection& connection,
-                                 waylandbackend::InstanceSocket socket, int stop,
-                                 std::uint32_t eventType)
-    : connection_(connection), socket_(std::move(socket)), stop_(stop), eventType_(eventType) {
-  if (socket_.Listener() >= 0 && stop_ >= 0 && eventType_ != static_cast<std::uint32_t>(-1)) {
+WaylandInstance::WaylandInstance(WaylandConnection& connection, InstanceSocket socket, int stop,
+                                 int wake)
+    : connection_(connection), socket_(std::move(socket)), stop_(stop), wake_(wake) {
+  if (socket_.Listener() >= 0 && stop_ >= 0 && wake_ >= 0) {
     thread_ = std::thread([this] { Serve(); });
   }
 }
@@ -68,6 +63,8 @@ WaylandInstance::~WaylandInstance() {
     thread_.join();
   }
   if (stop_ >= 0) close(stop_);
+  if (wake_ >= 0) close(wake_);
+  for (const InstanceSocket::Request& r : waiting_) close(r.Fd);
 }
 
 void WaylandInstance::Serve() {
@@ -81,29 +78,30 @@ void WaylandInstance::Serve() {
     if (p[1].revents) return;
     std::optional<InstanceSocket::Request> accepted = socket_.Accept();
     if (!accepted || accepted->Fd < 0) continue;  // refused, and said so
-    auto* request = new InstanceSocket::Request(std::move(*accepted));
-    SDL_Event e{};
-    e.type = eventType_;
-    e.user.data1 = request;
-    if (SDL_PushEvent(&e) != 1) {
-      close(request->Fd);
-      delete request;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back(std::move(*accepted));
     }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
   }
 }
 
-bool WaylandInstance::IsRequest(const SDL_Event& event) const {
-  return thread_.joinable() && event.type == eventType_;
-}
-
-void WaylandInstance::Answer(const SDL_Event& event, wl_surface* surface) {
-  auto* request = static_cast<InstanceSocket::Request*>(event.user.data1);
-  if (surface && connection_.Activation() && !request->Token.empty()) {
-    xdg_activation_v1_activate(connection_.Activation(), request->Token.c_str(), surface);
-    connection_.Roundtrip();
+void WaylandInstance::AnswerWaiting(wl_surface* surface) {
+  std::uint64_t count = 0;
+  if (wake_ < 0 || read(wake_, &count, sizeof count) != sizeof count) return;
+  std::vector<InstanceSocket::Request> requests;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    requests.swap(waiting_);
   }
-  close(request->Fd);
-  delete request;
+  for (const InstanceSocket::Request& request : requests) {
+    if (surface && connection_.Activation() && !request.Token.empty()) {
+      xdg_activation_v1_activate(connection_.Activation(), request.Token.c_str(), surface);
+      connection_.Roundtrip();
+    }
+    close(request.Fd);
+  }
 }
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

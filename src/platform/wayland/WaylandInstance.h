@@ -7,17 +7,16 @@
 // told to focus it).
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/wayland/InstanceSocket.h"
 
 struct wl_surface;
-union SDL_Event;
 
-namespace sdlbackend {
+namespace waylandbackend {
 
 class WaylandConnection;
 
@@ -30,21 +29,23 @@ class WaylandInstance {
   WaylandInstance(const WaylandInstance&) = delete;
   WaylandInstance& operator=(const WaylandInstance&) = delete;
 
-  // Whether `event` is a later start's request; Answer() must then be given it.
-  bool IsRequest(const SDL_Event& event) const;
-  // Activates `surface` (when there is one yet) with the request's token and lets that start go.
-  void Answer(const SDL_Event& event, wl_surface* surface);
+  // Readable while later starts' requests wait (-1 when none can come): the event loop polls it.
+  int WakeFd() const { return wake_; }
+  // Activates `surface` (when there is one yet) with each waiting request's token and lets those
+  // starts go.
+  void AnswerWaiting(wl_surface* surface);
 
  private:
-  WaylandInstance(WaylandConnection& connection, waylandbackend::InstanceSocket socket, int stop,
-                  std::uint32_t eventType);
+  WaylandInstance(WaylandConnection& connection, InstanceSocket socket, int stop, int wake);
   void Serve();
 
   WaylandConnection& connection_;
-  waylandbackend::InstanceSocket socket_;
+  InstanceSocket socket_;
   int stop_;  // an eventfd that ends the serving thread
-  std::uint32_t eventType_;
+  int wake_;  // an eventfd the serving thread counts requests on
+  std::mutex mutex_;
+  std::vector<InstanceSocket::Request> waiting_;  // guarded by mutex_
   std::thread thread_;
 };
 
-}  // namespace sdlbackend
+}  // namespace waylandbackend

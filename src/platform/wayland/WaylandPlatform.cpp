@@ -1,0 +1,245 @@
+#include "platform/wayland/WaylandPlatform.h"
+
+#include <SDL_hints.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "platform/sound/SdlSoundService.h"
+#include "platform/wayland/CloseSignals.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandInstance.h"
+#include "platform/wayland/WaylandPainter.h"
+#include "platform/wayland/WaylandSeat.h"
+#include "platform/wayland/WaylandWindow.h"
+
+namespace waylandbackend {
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection)) {
+  // SDL plays the sound and nothing else: SIGTERM and SIGINT are ours (CloseSignals), not turned
+  // into an SDL event nobody reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The sound device is opened and the sounds decoded on a thread of their own while the window
+  // comes up; the cat's voice first, so that it is ready by the first showing.
+  sound_ = std::make_unique<soundoutput::SdlSoundService>();
+  sound::SetActiveSoundService(sound_.get());
+  const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
+  traceFirstFrame_ = trace && std::string_view(trace) == "1";
+  FollowScreen();
+}
+
+WaylandPlatform::~WaylandPlatform() {
+  sound::SetActiveSoundService(nullptr);
+  sound_.reset();
+  // What lives on the window's surface goes before it: the pictures, the pointer lock.
+  painter_.reset();
+  seat_.reset();
+  window_.reset();
+  instance_.reset();
+  connection_.reset();
+}
+
+vcl::TPoint WaylandPlatform::ScreenSize() {
+  return screen_.Size;
+}
+
+bool WaylandPlatform::ClaimSingleInstance() {
+  instance_ = WaylandInstance::Claim(*connection_);
+  return instance_ != nullptr;
+}
+
+void WaylandPlatform::OpenWindow(const vcl::WindowDescription& description) {
+  WaylandWindow::Listener listener;
+  listener.Close = [this] {
+    vcl::Event e;
+    e.Kind = vcl::EventKind::CloseRequest;
+    pending_.push_back(e);
+  };
+  listener.FrameDone = [this] {
+    if (painter_) painter_->FrameDone();
+  };
+  window_ = std::make_unique<WaylandWindow>(*connection_, std::move(listener));
+  painter_ = std::make_unique<WaylandPainter>(*connection_, *window_);
+  seat_ = std::make_unique<WaylandSeat>(*connection_, window_->Surface(), pending_);
+  closeFd_ = TakeCloseRoadOnTerminationSignals();
+  reported_ = screen_;
+  bounds_ = description.Bounds;
+  fullScreen_ = description.Maximized;
+  window_->SetFullScreen(fullScreen_);
+  ApplyGeometry();
+}
+
+void WaylandPlatform::SetWindowBounds(const vcl::TRect& bounds) {
+  bounds_ = bounds;
+  // The framework makes a maximized window's bounds the screen's: that is the full-screen state.
+  fullScreen_ = bounds == vcl::TRect{0, 0, screen_.Size.X, screen_.Size.Y};
+  if (!window_) return;
+  window_->SetFullScreen(fullScreen_);
+  ApplyGeometry();
+}
+
+void WaylandPlatform::ApplyGeometry() {
+  if (!painter_) return;
+  const Scale scale = screen_.SurfaceScale;
+  const vcl::TPoint physical{bounds_.Width(), bounds_.Height()};
+  // Full screen, the window is the size the compositor configured; else its own, at the scale.
+  const vcl::TPoint configured = window_->Configured();
+  const vcl::TPoint logical =
+      fullScreen_ && configured.X > 0 && configured.Y > 0
+          ? configured
+          : vcl::TPoint{ToLogical(physical.X, scale), ToLogical(physical.Y, scale)};
+  painter_->SetGeometry(physical, logical, scale);
+  seat_->SetScale(scale);
+  painter_->Update();
+}
+
+void WaylandPlatform::ShowWindow(bool visible) {
+  if (!window_) return;
+  visible_ = visible;
+  if (!visible) {
+    painter_->SetShown(false);
+    window_->Hide();
+    HoldPointer();
+    return;
+  }
+  if (!shownOnce_) {
+    // The cat shows with its voice: hold the first showing until the voice can play, for as long
+    // as a sound server that is slow to answer may take, no longer.
+    shownOnce_ = true;
+    sound_->WaitUntilReady(std::chrono::milliseconds(500));
+  }
+  window_->PrepareToShow();
+  FollowScreen();
+  painter_->SetShown(true);
+  ApplyGeometry();
+}
+
+void WaylandPlatform::FollowScreen() {
+  const std::vector<OutputFacts> outputs = connection_->OutputFactsNow();
+  WindowFacts facts;
+  if (window_) {
+    facts.Entered = window_->Entered();
+    facts.Configured = window_->Configured();
+    facts.FullScreen = window_->ConfiguredFullScreen();
+    facts.Fractional120 = window_->Fractional120();
+  }
+  if (const std::optional<PlayScreen> now = ChoosePlayScreen(outputs, facts)) screen_ = *now;
+  if (reported_ && !(*reported_ == screen_)) {
+    // The framework covers the new screen; the confinement stays on its (0, 0) corner, which is
+    // the window's.
+    reported_ = screen_;
+    vcl::Event e;
+    e.Kind = vcl::EventKind::ScreenChanged;
+    pending_.push_back(e);
+  }
+}
+
+void WaylandPlatform::HoldPointer() {
+  if (!seat_) return;
+  // One rule: locked exactly while a confinement is asked for and the window shows.
+  seat_->Hold(confinement_.has_value() && visible_ && window_->Mapped(), screen_.Output);
+}
+
+void WaylandPlatform::Pump(int timeoutMs) {
+  if (seat_) {
+    if (const std::optional<std::uint64_t> due = seat_->NextRepeatMs()) {
+      const std::uint64_t now = NowMs();
+      const int wait = *due > now ? static_cast<int>(*due - now) : 0;
+      if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+    }
+  }
+  pollfd extra[2] = {{closeFd_, POLLIN, 0}, {instance_ ? instance_->WakeFd() : -1, POLLIN, 0}};
+  connection_->Wait(timeoutMs, extra);
+  if (extra[0].revents && TakeCloseRequest()) {
+    vcl::Event e;
+    e.Kind = vcl::EventKind::CloseRequest;
+    pending_.push_back(e);
+  }
+  if (extra[1].revents && instance_)
+    instance_->AnswerWaiting(window_ && window_->Mapped() ? window_->Surface() : nullptr);
+  if (seat_) seat_->TakeRepeats(NowMs());
+  const bool outputs = connection_->TakeOutputChange();
+  const bool windowChanged = window_ && window_->TakeChange();
+  if (outputs || windowChanged) {
+    FollowScreen();
+    ApplyGeometry();
+  }
+  HoldPointer();
+}
+
+bool WaylandPlatform::NextEvent(vcl::Event& event, bool wait) {
+  if (pending_.empty()) Pump(0);
+  while (pending_.empty()) {
+    if (!wait) return false;
+    Pump(-1);
+  }
+  event = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+void WaylandPlatform::Pause(std::uint32_t milliseconds) {
+  // The compositor is still answered meanwhile (its pings, the frames); what the user does waits
+  // in the queue, as a window system's events do while a program sleeps.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    Pump(static_cast<int>(left.count()));
+  }
+}
+
+vcl::FrameBuffer WaylandPlatform::BeginFrame() {
+  return painter_ ? painter_->BeginFrame() : vcl::FrameBuffer{};
+}
+
+int WaylandPlatform::KeepPicture(std::int32_t width, std::int32_t height,
+                                 std::span<const vcl::Pixel> pixels,
+                                 std::span<const std::uint8_t> opaque) {
+  return painter_ ? painter_->KeepPicture(width, height, pixels, opaque) : -1;
+}
+
+void WaylandPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
+                                 std::span<const vcl::TRect> composed,
+                                 std::span<const vcl::PictureArea> pictures) {
+  if (!painter_ || (solid.empty() && composed.empty() && pictures.empty())) return;
+  painter_->PaintFrame(solid, composed, pictures);
+  // The first frame makes the window show: the pointer lock can be taken on it now.
+  HoldPointer();
+  if (traceFirstFrame_ && visible_) {
+    traceFirstFrame_ = false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "kelpo: first frame presented at %lld.%09ld\n",
+                 static_cast<long long>(now.tv_sec), now.tv_nsec);
+  }
+}
+
+void WaylandPlatform::SetPointerVisible(bool visible) {
+  if (seat_) seat_->SetPointerVisible(visible);
+}
+
+bool WaylandPlatform::ConfinePointer(const vcl::TRect* area) {
+  confinement_.reset();
+  if (area) confinement_ = *area;
+  if (!seat_) return true;
+  seat_->Confine(confinement_);
+  HoldPointer();
+  return true;
+}
+
+void WaylandPlatform::WarpPointer(vcl::TPoint p) {
+  if (seat_) seat_->Warp(p);
+}
+
+vcl::TPoint WaylandPlatform::PointerPosition() {
+  return seat_ ? seat_->PointerPosition() : vcl::TPoint{};
+}
+
+}  // namespace waylandbackend
