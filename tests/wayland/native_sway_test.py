@@ -66,8 +66,15 @@ class NativeOnSway(unittest.TestCase):
             toy.wait_first_showing()
             sent = time.monotonic()
             s.swaymsg(f"[pid={toy.process.pid}]", "kill")  # xdg_toplevel.close
-            wait_until(lambda: s.screenshot().count(MAROON) == 0, 5, "the window gone")
-            self.assertIsNone(toy.process.poll(), "hidden before the program ends")
+
+            # Whether the program still ran is read as each screenshot is taken, not after the
+            # counting of its pixels, which takes longer than the farewell on a loaded machine.
+            def gone():
+                shot = s.screenshot()
+                running = toy.process.poll() is None
+                return (running,) if shot.count(MAROON) == 0 else None
+            running, = wait_until(gone, 5, "the window gone")
+            self.assertTrue(running, "hidden before the program ends")
             toy.assert_ends_after_the_wait(self, sent)
 
     def test_a_second_start_exits_and_brings_the_first_forward_where_sway_lets_it(self):
