@@ -1,17 +1,35 @@
 """The real program as a native Wayland client of sway 1.7 run headless, with a swaybar panel:
 full screen over the output and its panel, the pointer hidden, held and warped, keys and Tab, the
-animals, the endings, a second start, sway gone, two outputs (played on the focused one) and an
-output of scale 2."""
+animals, the endings, a second start, sway gone, two outputs (played on the focused one) and
+outputs of scale 1.25, 1.5, 2 and 3."""
 
 import time
 import unittest
 
-from compositor import (BACKGROUND, BAR_COLOUR, HELD, Sway, ToyOnCompositor, check_a_second_start,
+from compositor import (BACKGROUND, BAR_COLOUR, HELD, Session, Sway, ToyOnCompositor,
+                        check_a_second_start,
                         check_escape_ends, check_the_animals, check_the_end_when_sway_dies,
                         check_two_keys_and_tab_then_escape, new_colour, skip_unless_runnable)
 from pictures import CAT, place_of
 from toy import MAROON, shown
 from xsession import wait_until
+
+
+# What SDL's Wayland driver loaded for its OpenGL windows, which a native toy must not map.
+GL_LIBRARIES = ("libGL", "libEGL", "libgallium", "libLLVM")
+
+
+def mapped_gl_libraries(process):
+    """The GL, EGL, Mesa and LLVM libraries in the process's memory map."""
+    with open(f"/proc/{process.pid}/maps") as f:
+        return sorted({line.split()[-1] for line in f
+                       if any(f"/{name}" in line for name in GL_LIBRARIES)})
+
+
+def own_lines(process):
+    """What the toy said on stderr, but for the disk audio driver's own two lines."""
+    return [line for line in Session.stderr_of(process).splitlines()
+            if not line.startswith("CRITICAL:")]
 
 
 def native_toy(session, **env):
@@ -36,6 +54,7 @@ class NativeOnSway(unittest.TestCase):
             self.assertEqual(shot.count(BAR_COLOUR), 0)
             self.assertEqual(s.window_of(toy.process)["fullscreen_mode"], 1)
             self.assertEqual(place_of(shot, CAT, MAROON), HELD)
+            self.assertEqual(mapped_gl_libraries(toy.process), [])
             s.input.send("move -10 -10")
             shown(s, CAT, "the cat moved with the pointer", at=(HELD[0] - 10, HELD[1] - 10))
 
@@ -55,6 +74,8 @@ class NativeOnSway(unittest.TestCase):
 
             check_two_keys_and_tab_then_escape(self, s, toy)
             self.assertTrue(s.pointer_moves_freely(), "the pointer is free after the end")
+            # No crash, no protocol error, nothing from libwayland at the end.
+            self.assertEqual(own_lines(toy.process), [])
 
     def test_the_animals_swap_on_the_buttons_with_their_voices_and_follow_the_pointer(self):
         with Sway() as s:
@@ -123,18 +144,30 @@ class NativeOnSway(unittest.TestCase):
                 self.assertGreater(shot.count(BACKGROUND), shot.width * shot.height * 0.9)
                 check_escape_ends(self, s, toy)
 
-    def test_an_output_of_scale_2_is_played_in_physical_pixels(self):
-        with Sway() as s:
-            s.scale_output(2)
-            s.wait_panel()
-            toy = native_toy(s)
-            # The screen is the output's 1920 x 1080 pixels: the cat keeps its own size, and the
-            # pointer's corner is 400 x 300 of them.
-            s.input.send("move 5000 5000")
-            shown(s, CAT, "the cat at the corner, at its own size", at=HELD)
-            s.input.send("move -50 -30")
-            shown(s, CAT, "the cat moved", at=(HELD[0] - 100, HELD[1] - 60))
-            check_escape_ends(self, s, toy)
+    def test_every_scale_is_played_in_physical_pixels(self):
+        # sway 1.7 tells clients the next integer scale (2 for 1.25 and 1.5) and draws at the
+        # output's own: the toy takes that from the output's size over the window's. The whole
+        # output takes each colour, the cat keeps its own size in the output's 1920 x 1080 pixels
+        # and the pointer's corner is 400 x 300 of them; motion comes in logical pixels.
+        for scale in (1.25, 1.5, 2, 3):
+            with self.subTest(scale=scale), Sway() as s:
+                s.scale_output(scale)
+                s.wait_panel()
+                toy = native_toy(s)
+                s.input.send("move 5000 5000")
+                shown(s, CAT, "the cat at the corner, at its own size", at=HELD)
+                s.input.send("move -20 -12")
+                moved = (round(20 * scale), round(12 * scale))
+                shown(s, CAT, "the cat moved", at=(HELD[0] - moved[0], HELD[1] - moved[1]))
+                s.input.send("move 3000 2000")
+                colour = MAROON
+                for key in "ab":
+                    s.input.send("key " + key)
+                    colour, corner = new_colour(s, colour)  # everywhere, but for the cat
+                    self.assertEqual(corner, HELD)
+                s.screenshot().save_png(s.path(f"scale-{scale}.png"))
+                check_escape_ends(self, s, toy)
+                self.assertEqual(own_lines(toy.process), [])
 
 
 if __name__ == "__main__":

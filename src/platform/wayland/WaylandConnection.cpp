@@ -138,11 +138,12 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Open(int answerMs) {
   for (int i = 0; i < 2; ++i) {
     if (!c->RoundtripWithin(answerMs)) {
       const int error = wl_display_get_error(c->display_);
-      if (error == 0)
+      if (!c->broken_)
         throw WaylandUnavailable("the Wayland compositor on " + where + " did not answer within " +
                                  std::to_string(answerMs) + " ms");
-      const std::string detail =
-          g_lastLibraryMessage.empty() ? std::strerror(error) : g_lastLibraryMessage;
+      const std::string detail = !g_lastLibraryMessage.empty() ? g_lastLibraryMessage
+                                 : error != 0                  ? std::strerror(error)
+                                                               : "it hung up";
       throw WaylandUnavailable("the Wayland compositor on " + where + " broke the connection (" +
                                detail + ")");
     }
@@ -192,7 +193,10 @@ bool WaylandConnection::RoundtripWithin(int ms) {
     if (done) break;
     if (wl_display_prepare_read(display_) != 0) continue;
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+      // The compositor's end is gone before it read what we sent.
+      if (g_lastLibraryMessage.empty()) g_lastLibraryMessage = std::strerror(errno);
       wl_display_cancel_read(display_);
+      broken_ = true;
       break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -207,7 +211,8 @@ bool WaylandConnection::RoundtripWithin(int ms) {
     if (wl_display_read_events(display_) < 0) break;
   }
   wl_callback_destroy(sync);
-  return done && wl_display_get_error(display_) == 0;
+  if (wl_display_get_error(display_) != 0) broken_ = true;
+  return done && !broken_;
 }
 
 void WaylandConnection::Global(void* data, wl_registry*, std::uint32_t name, const char* interface,

@@ -128,6 +128,7 @@ class WaylandConnection {
   // The globals offered below the version the toy needs, by name.
   std::vector<std::string> tooOld_;
   bool outputsChanged_ = false;
+  bool broken_ = false;  // the first round trips found the connection broken
   std::uint32_t seatCapabilities_ = 0;
   std::function<void(std::uint32_t)> seatListener_;
 
