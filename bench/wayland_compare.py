@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs the toy under sway 1.7 run headless, natively and through Xwayland, in turns, and prints
-the medians side by side: the program's resident memory and its CPU per key, and the display
-side's CPU per key (sway, plus Xwayland for the X client).
+the medians side by side: the first frame after the start, the program's resident memory (and
+whether it maps a GL, EGL, Mesa or LLVM library), and CPU, program and display side (sway, plus
+Xwayland for the X client) together, per key in a storm, per key one a frame (every 50 ms) and for
+1000 pointer moves.
 
-    bench/wayland_compare.py [--build DIR] [--rounds N] [--storm N] [--size WxH]
+    bench/wayland_compare.py [--build DIR] [--rounds N] [--storm N] [--size WxH ...]
 
 Needs root (the compositor runs in namespaces of its own as an unprivileged uid, see
 tests/wayland/compositor.py) and a build with its tests (the virtual-input client). A storm of keys
@@ -15,6 +17,7 @@ dummy driver in both turns.
 """
 import argparse
 import os
+import re
 import statistics
 import sys
 import time
@@ -91,33 +94,57 @@ def session_pids(name, session_pid):
     return found
 
 
-def one_turn(args, xwayland):
-    width, height = (int(v) for v in args.size.split("x"))
+def gl_mapped(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return any(f"/{n}" in line for line in f for n in ("libGL", "libEGL", "libgallium",
+                                                             "libLLVM"))
+
+
+def measured(pids, idle_rate, send):
+    """CPU seconds `pids` took for what `send()` does, less their idle rate meanwhile."""
+    before = sum(cpu_seconds(p) for p in pids)
+    began = time.monotonic()
+    send()
+    ended = settle(pids, idle_rate)
+    return storm_cost(pids, idle_rate, began, ended, before)
+
+
+def one_turn(args, size, xwayland):
+    width, height = (int(v) for v in size.split("x"))
     with Sway(width, height) as s:
-        toy = ToyOnCompositor(s, xwayland=xwayland, extra_env={"SDL_AUDIODRIVER": "dummy"})
+        started = time.monotonic()
+        toy = ToyOnCompositor(s, xwayland=xwayland,
+                              extra_env={"SDL_AUDIODRIVER": "dummy", "KELPO_TRACE_FIRST_FRAME": "1"})
         toy.wait_first_showing()
+        first = re.search(r"first frame presented at (\d+\.\d+)", s.stderr_of(toy.process))
         pid = toy.process.pid
-        display = [s.sway.pid]
+        pids = [pid, s.sway.pid]
         if xwayland:
             # This session's own Xwayland.
-            display += session_pids("Xwayland", s.sway.pid)
-            if len(display) != 2:
-                raise RuntimeError("expected one Xwayland in the session, found "
-                                   f"{len(display) - 1}")
-        toy_idle, display_idle = rate([pid]), rate(display)
-        before = cpu_seconds(pid)
-        display_before = sum(cpu_seconds(p) for p in display)
-        began = time.monotonic()
-        for i in range(args.storm):
-            s.input.send("key " + "abcdefghij"[i % 10])
-        ended = max(settle([pid], toy_idle), settle(display, display_idle))
+            xw = session_pids("Xwayland", s.sway.pid)
+            if len(xw) != 1:
+                raise RuntimeError(f"expected one Xwayland in the session, found {len(xw)}")
+            pids += xw
+        s.input.send("move 3000 2000")
+        s.input.send("move -50 -50")
+        idle = rate(pids)
+        storm = measured(pids, idle, lambda: [s.input.send("key " + "abcdefghij"[i % 10])
+                                              for i in range(args.storm)])
+
+        def paced():
+            for i in range(args.paced):
+                s.input.send("key " + "abcdefghij"[i % 10])
+                time.sleep(0.05)
+        one_a_frame = measured(pids, idle, paced)
+        moves = measured(pids, idle, lambda: [s.input.send("move 1 1" if i % 2 else "move -1 -1")
+                                              for i in range(1000)])
         result = {
-            "cpu_per_key_ms": storm_cost([pid], toy_idle, began, ended, before) * 1000 /
-            args.storm,
-            "display_cpu_per_key_ms":
-                storm_cost(display, display_idle, began, ended, display_before) * 1000 /
-                args.storm,
+            "first_frame_ms": (float(first.group(1)) - started) * 1000 if first else float("nan"),
             "rss_mib": rss_mib(pid),
+            "gl_mapped": 1.0 if gl_mapped(pid) else 0.0,
+            "cpu_per_key_storm_ms": storm * 1000 / args.storm,
+            "cpu_per_key_paced_ms": one_a_frame * 1000 / args.paced,
+            "cpu_per_1000_moves_ms": moves * 1000,
         }
         # The keys did reach the toy: its colour is no longer the first one.
         shot = s.screenshot()
@@ -129,9 +156,12 @@ def one_turn(args, xwayland):
 
 
 ROWS = [
-    ("resident memory after the storm", "rss_mib", "MiB"),
-    ("program CPU per key (storm)", "cpu_per_key_ms", "ms"),
-    ("sway (+ Xwayland) CPU per key (storm)", "display_cpu_per_key_ms", "ms"),
+    ("first frame after the start", "first_frame_ms", "ms"),
+    ("resident memory after the keys and moves", "rss_mib", "MiB"),
+    ("GL, EGL, Mesa or LLVM mapped (1: yes)", "gl_mapped", ""),
+    ("CPU per key, storm (program + sway [+ Xwayland])", "cpu_per_key_storm_ms", "ms"),
+    ("CPU per key, one every 50 ms", "cpu_per_key_paced_ms", "ms"),
+    ("CPU for 1000 pointer moves", "cpu_per_1000_moves_ms", "ms"),
 ]
 
 
@@ -140,7 +170,8 @@ def main():
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--storm", type=int, default=200)
-    p.add_argument("--size", default="1920x1080")
+    p.add_argument("--paced", type=int, default=40)
+    p.add_argument("--size", nargs="+", default=["1920x1080", "3840x2160"])
     args = p.parse_args()
     build = os.path.abspath(args.build)
     os.environ.setdefault("KELPO", os.path.join(build, "kelpo"))
@@ -150,22 +181,27 @@ def main():
     with open("/proc/loadavg") as f:
         print("load average before:", " ".join(f.read().split()[:3]), f"({os.cpu_count()} cores;",
               "this run on", ",".join(str(c) for c in sorted(os.sched_getaffinity(0))) + ")")
-    results = {"natively": [], "through Xwayland": []}
-    for round_ in range(args.rounds):
-        for name in results:
-            r = one_turn(args, xwayland=name != "natively")
-            results[name].append(r)
-            print(f"  round {round_ + 1} {name}: " +
-                  ", ".join(f"{k} {v:.3f}" for k, v in r.items()), file=sys.stderr)
+    tables = {}
+    for size in args.size:
+        results = {"natively": [], "through Xwayland": []}
+        for round_ in range(args.rounds):
+            for name in results:
+                r = one_turn(args, size, xwayland=name != "natively")
+                results[name].append(r)
+                print(f"  {size} round {round_ + 1} {name}: " +
+                      ", ".join(f"{k} {v:.3f}" for k, v in r.items()), file=sys.stderr)
+        tables[size] = results
     with open("/proc/loadavg") as f:
         print("load average after:", " ".join(f.read().split()[:3]))
-    names = list(results)
-    print(f"| {args.size} under sway | " + " | ".join(names) + " | natively / through Xwayland |")
-    print("|---" * (len(names) + 2) + "|")
-    for label, key, unit in ROWS:
-        m = [statistics.median(r[key] for r in results[n]) for n in names]
-        print(f"| {label} | " + " | ".join(f"{v:.3g} {unit}" for v in m) +
-              f" | {m[0] / m[1]:.2f}× |")
+    for size, results in tables.items():
+        names = list(results)
+        print(f"\n| {size} under sway | " + " | ".join(names) + " | natively / through Xwayland |")
+        print("|---" * (len(names) + 2) + "|")
+        for label, key, unit in ROWS:
+            m = [statistics.median(r[key] for r in results[n]) for n in names]
+            ratio = f"{m[0] / m[1]:.2f}×" if m[1] else "—"
+            print(f"| {label} | " + " | ".join(f"{v:.3g} {unit}".strip() for v in m) +
+                  f" | {ratio} |")
 
 
 if __name__ == "__main__":
