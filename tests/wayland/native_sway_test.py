@@ -88,14 +88,17 @@ class NativeOnSway(unittest.TestCase):
             sent = time.monotonic()
             s.swaymsg(f"[pid={toy.process.pid}]", "kill")  # xdg_toplevel.close
 
-            # Whether the program still ran is read as each screenshot is taken, not after the
-            # counting of its pixels, which takes longer than the farewell on a loaded machine.
-            def gone():
-                shot = s.screenshot()
+            # sway unmaps the window (it leaves the tree) while the program still runs: asked
+            # of sway, which answers in milliseconds where a screenshot and the counting of its
+            # pixels take longer than the farewell on a loaded machine. The screen then shows it
+            # gone.
+            def unmapped():
+                window = s.window_of(toy.process)
                 running = toy.process.poll() is None
-                return (running,) if shot.count(MAROON) == 0 else None
-            running, = wait_until(gone, 5, "the window gone")
+                return (running,) if window is None else None
+            running, = wait_until(unmapped, 5, "the window unmapped", interval=0.02)
             self.assertTrue(running, "hidden before the program ends")
+            wait_until(lambda: s.screenshot().count(MAROON) == 0, 5, "the window gone")
             toy.assert_ends_after_the_wait(self, sent)
 
     def test_a_second_start_exits_and_brings_the_first_forward_where_sway_lets_it(self):
