@@ -179,7 +179,7 @@ class OtherPrograms(unittest.TestCase):
                     reacts_to_a_key(x, self)
                 self.assertIsNone(toy.process.poll())
 
-    def test_the_play_window_minimised_the_desktop_gets_its_clicks_in_the_corner(self):
+    def test_the_play_window_minimised_the_pointer_is_the_desktops(self):
         for name, programs in [OPENBOX, ICEWM]:
             with self.subTest(desktop=name), XSession(1024, 768) as x:
                 desktop(x, programs)
@@ -194,9 +194,9 @@ class OtherPrograms(unittest.TestCase):
                 x.xdotool("mousemove", 150, 150)
                 x.xdotool("click", 1)
                 lines.wait_for(lambda l: l == "pressed 150 150", 10, "the other window's click")
-                # Still in the corner: the mouse's own motion stops at its edges.
+                # The play window has no focus: the pointer goes anywhere.
                 x.xdotool("mousemove_relative", "--", 600, 600)
-                self.assertEqual(x.pointer(), (399, 299))
+                self.assertEqual(x.pointer(), (750, 750))
                 x.screenshot().save_png(f"{x.workdir}/minimised.png")
 
                 x.xdotool("windowactivate", toy.window)

@@ -105,6 +105,11 @@ class DisplaySession {
   // SDL_QUIT; a session that learns of one otherwise pushes such an event.
   virtual bool BeforeTranslate(SDL_Event& event) = 0;
 
+  // The core has handed on every event SDL had queued, and is about to wait for more: the end of
+  // a batch, where a session makes what it holds follow what the batch brought (a focus lost or
+  // gained, a grab dropped).
+  virtual void AfterEvents() {}
+
   // Whether the screen changed since the last call: monitors came or went, another one is the
   // primary one, the resolution changed. Screen() then answers the new one; the core moves the
   // confinement onto it and has the framework cover it. Asked after every event BeforeTranslate

@@ -145,11 +145,10 @@ bool SdlPlatform::NextEvent(vcl::Event& event, bool wait) {
   PlaceWindow();
   while (pending_.empty()) {
     SDL_Event e;
-    if (wait) {
+    if (!SDL_PollEvent(&e)) {
+      session_->AfterEvents();
       // Blocks in poll() on the X connection: no timer, no CPU while nothing happens.
-      if (!SDL_WaitEvent(&e)) return false;
-    } else if (!SDL_PollEvent(&e)) {
-      return false;
+      if (!wait || !SDL_WaitEvent(&e)) return false;
     }
     if (session_->BeforeTranslate(e)) Translate(e);
     if (session_->TakeScreenChange()) FollowScreen();

@@ -27,11 +27,21 @@
 //                            "pressed X Y" at its first button press, then ends
 //   x11_probe press KEYCODE  presses and releases the key with that X keycode, whatever keysym
 //                            it has, through XTest
+//   x11_probe window LEFT TOP WIDTH HEIGHT map|focus
+//                            maps an ordinary window of another program there (a window manager
+//                            places and focuses it as it likes), with "focus" also takes the
+//                            keyboard focus for it (XSetInputFocus, reverting to its parent);
+//                            prints "ready WINDOW" once it is mapped, "focused" whenever it gets
+//                            the focus, "key KEYSYM" at each key press and "pressed X Y" at each
+//                            button press; destroys the window and ends when its standard input
+//                            closes
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -171,6 +181,54 @@ int Clickable(Display* display, int left, int top, int width, int height) {
   }
 }
 
+int AnotherWindow(Display* display, int left, int top, int width, int height, bool focus) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+  attributes.event_mask = ButtonPressMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWBackPixel | CWEventMask, &attributes);
+  XStoreName(display, window, "another program");
+  // Where a window manager would otherwise place it elsewhere.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = left;
+  hints.y = top;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(display, window, &hints);
+  XMapRaised(display, window);
+  XFlush(display);
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  for (;;) {
+    while (XPending(display)) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.type == MapNotify && e.xmap.window == window) {
+        if (focus) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        std::printf("ready %lu\n", window);
+      } else if (e.type == FocusIn && e.xfocus.detail != NotifyPointer) {
+        std::printf("focused\n");
+      } else if (e.type == KeyPress) {
+        const KeySym keysym = XLookupKeysym(&e.xkey, 0);
+        const char* name = XKeysymToString(keysym);
+        std::printf("key %s\n", name ? name : "?");
+      } else if (e.type == ButtonPress) {
+        std::printf("pressed %d %d\n", e.xbutton.x_root, e.xbutton.y_root);
+      }
+      std::fflush(stdout);
+    }
+    if (poll(fds, 2, -1) < 0) return 1;
+    char buffer[64];
+    if ((fds[1].revents & (POLLIN | POLLHUP)) && read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+      break;
+  }
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  return 0;
+}
+
 int Press(Display* display, const char* keycode) {
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
@@ -192,7 +250,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
         "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
-        "press KEYCODE\n");
+        "press KEYCODE | window LEFT TOP WIDTH HEIGHT map|focus\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -219,6 +277,9 @@ int main(int argc, char** argv) {
   } else if (argc == 6 && std::strcmp(command, "clickable") == 0) {
     status = Clickable(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                        std::atoi(argv[5]));
+  } else if (argc == 7 && std::strcmp(command, "window") == 0) {
+    status = AnotherWindow(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                           std::atoi(argv[5]), std::strcmp(argv[6], "focus") == 0);
   } else if (argc == 3 && std::strcmp(command, "press") == 0) {
     status = Press(display, argv[2]);
   } else if (argc == 3 && std::strcmp(command, "kill") == 0) {

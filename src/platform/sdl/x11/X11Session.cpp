@@ -49,11 +49,10 @@ std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullSc
   std::unique_ptr<FramePainter> painter = XServerPaint::ForWindow(window, x->Display, x->Window);
   window_ = window;
   display_ = x->Display;
-  grab_ = std::make_unique<PointerConfinement>(x->Display, x->Window);
+  grab_ = std::make_unique<PointerConfinement>(x->Display);
   devices_ = std::make_unique<PointerDevices>(x->Display);
   fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
   wantsFullScreen_ = fullScreen;
-  if (hasConfinement_) HoldPointer();
   focus_ = std::make_unique<KeyboardFocus>(x->Display, x->Window);
   screenChanges_ = std::make_unique<XScreenChanges>(x->Display);
   // No input method between the keys and the toy: the characters are taken from the keys.
@@ -72,10 +71,14 @@ int X11Session::Filter(void* self, SDL_Event* event) {
   if (!x) return 0;
   auto* session = static_cast<X11Session*>(self);
   session->focus_->See(*x);
-  if (session->devices_->See(*x) && session->hasConfinement_) session->grab_->TakeAgain();
-  // The report of a released grab and of a changed screen is queued, where it wakes the event
-  // loop, and so are the keys; the other X events stay out of the queue.
-  const bool queued = PointerConfinement::ReportsRelease(*x) ||
+  const bool deviceCame = session->devices_->See(*x);
+  if (deviceCame) {
+    session->renewGrab_ = true;
+    session->hold_.Lost();
+  }
+  // The report of a released grab, of a pointer device added and of a changed screen is queued,
+  // where it wakes the event loop, and so are the keys; the other X events stay out of the queue.
+  const bool queued = deviceCame || PointerConfinement::ReportsRelease(*x) ||
                       session->screenChanges_->Reports(*x) || x->type == KeyPress ||
                       x->type == KeyRelease;
   return queued ? 1 : 0;
@@ -107,36 +110,65 @@ void X11Session::ShowWindow(bool visible) {
   }
   visible_ = visible;
   focus_->SetShown(visible);
-  if (hasConfinement_) HoldPointer();
+  hold_.SetShown(visible);
+  FollowHoldRule();
 }
 
 bool X11Session::BeforeTranslate(SDL_Event& e) {
-  // SDL releases every pointer grab when its window is mapped or gains or loses the focus (it
-  // ungrabs whenever it holds no grab of its own). Take the confinement back at once: SDL has
-  // queued the window event by the time it has done so, or the X server's report of the
-  // release, which also comes for the releases no window event goes with.
   const XEvent* x = XEventOf(e);
+  // SDL reports the keys found held as its window gets the focus as pressed then, right after
+  // the focus event (Alt, as Alt+Tab comes back to the toy): no key was pressed for the toy, so
+  // none reacts. A real key-down comes after the X key press the session saw (or, for a dead key
+  // that the input method filters, with no X event at all, but never right after the focus).
+  const bool afterFocus = std::exchange(keysAtFocus_, false);
+  if (e.type == SDL_KEYDOWN && !std::exchange(keyPressSeen_, false) && afterFocus) {
+    keysAtFocus_ = true;
+    return false;
+  }
   if (e.type != SDL_KEYDOWN) keyText_.reset();
   if (x && (x->type == KeyPress || x->type == KeyRelease)) return SeeKey(e, *x);
   if (x && screenChanges_ && screenChanges_->Reports(*x)) {
     FollowMonitor();
     return false;
   }
-  const bool released = x && PointerConfinement::ReportsRelease(*x);
-  if (grab_ && hasConfinement_ &&
-      (released || e.type == SDL_WINDOWEVENT || SDL_HasEvent(SDL_WINDOWEVENT) || Escaped(e)))
-    HoldPointer();
-  return true;
+  if (e.type == SDL_WINDOWEVENT) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        hold_.SetFocused(true);
+        keysAtFocus_ = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        hold_.SetFocused(false);
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        hold_.SetEnding();
+        break;
+      default:
+        break;
+    }
+  } else if (e.type == SDL_QUIT) {
+    hold_.SetEnding();
+  }
+  // SDL releases every pointer grab when its window is mapped or gains or loses the focus (it
+  // ungrabs whenever it holds no grab of its own): it has queued the window event by the time it
+  // has done so, or the X server's report of the release, which also comes for the releases no
+  // window event goes with. The grab is then taken again once the batch is over.
+  if (e.type == SDL_WINDOWEVENT || (x && PointerConfinement::ReportsRelease(*x)) || Escaped(e))
+    hold_.Lost();
+  // While another window has the focus the pointer is free, and its motion over the play window
+  // is not the toy's: a picture carried by the pointer would follow it out of the corner, where
+  // the held pointer can never reach it again.
+  return !(e.type == SDL_MOUSEMOTION && !hold_.Inputs().Focused);
 }
 
 bool X11Session::Escaped(const SDL_Event& e) const {
   // The X server drops a grab's confinement, though not the grab, whenever another client merely
   // tries to grab the pointer (a screen locker, a window manager's menu): the pointer is then
   // found outside, and the grab is taken again, which confines it once more.
-  if (e.type != SDL_MOUSEMOTION || !grab_->Active()) return false;
+  if (e.type != SDL_MOUSEMOTION || !grab_ || !grab_->Active() || !hold_.Held()) return false;
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(window_, &wx, &wy);
-  return !HeldArea().Contains({e.motion.x + wx, e.motion.y + wy});
+  return !hold_.Held()->Contains({e.motion.x + wx, e.motion.y + wy});
 }
 
 void X11Session::FollowMonitor() {
@@ -166,7 +198,10 @@ bool X11Session::SeeKey(SDL_Event& e, const XEvent& x) {
   key.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
   if (x.type == KeyPress) {
     keyText_ = Latin1TextOf(x);
-    if (peeked && next.type == SDL_KEYDOWN) return false;
+    if (peeked && next.type == SDL_KEYDOWN) {
+      keyPressSeen_ = true;
+      return false;
+    }
     // A key SDL has no name for, which it reports nothing of: a key-down all the same.
     unnamedHeld_.set(code);
     key.type = SDL_KEYDOWN;
@@ -193,9 +228,9 @@ std::optional<std::string> X11Session::KeyText() {
   return text;
 }
 
-vcl::TRect X11Session::HeldArea() const {
-  const vcl::TRect area = vcl::Intersect(confinement_, monitor_.Bounds);
-  return area.IsEmpty() ? confinement_ : area;
+vcl::TRect X11Session::HeldArea(const vcl::TRect& confinement) const {
+  const vcl::TRect area = vcl::Intersect(confinement, monitor_.Bounds);
+  return area.IsEmpty() ? confinement : area;
 }
 
 bool X11Session::Warp(vcl::TPoint position) {
@@ -205,34 +240,41 @@ bool X11Session::Warp(vcl::TPoint position) {
 }
 
 bool X11Session::Confine(const vcl::TRect* area) {
-  hasConfinement_ = area != nullptr;
-  if (area) confinement_ = *area;
-  if (!grab_) return true;  // taken in Attach()
-  if (!hasConfinement_) {
-    grab_->Release();
-    return true;
+  if (area) {
+    const vcl::TRect held = HeldArea(*area);
+    hold_.Ask(&held);
+  } else {
+    hold_.Ask(nullptr);
   }
-  return HoldPointer();
+  return FollowHoldRule();
 }
 
-bool X11Session::HoldPointer() {
-  // While the window manager hides the shown window (minimised, another workspace, the desktop
-  // shown) the pointer stays in its corner but works for the desktop there.
-  if (visible_ && !grab_->PlayWindowViewable()) {
-    grab_->ConfineWithoutGrab(HeldArea());
-    refusalReported_ = false;
+bool X11Session::FollowHoldRule() {
+  if (!grab_) return true;  // before Attach(): followed from the window's showing on
+  const std::optional<sharedplatform::HoldChange> change = hold_.Reconcile();
+  if (!change) return true;
+  if (!change->Hold) {
+    const vcl::TPoint at = SdlPointerPosition();
+    grab_->Release();
+    hold_.Done(*change, true, at);
     return true;
   }
-  const bool held = grab_->Confine(HeldArea());
-  // The grab is taken again at every focus change: a refusal is said once, until one succeeds.
-  if (!held && !refusalReported_) {
+  const bool held = grab_->Confine(change->Area, std::exchange(renewGrab_, false));
+  hold_.Done(*change, held);
+  if (held) {
+    refusalReported_ = false;
+    if (change->Back) Warp(*change->Back);
+    return true;
+  }
+  // Asked again after every batch of events: a refusal is said once, until a hold succeeds.
+  if (!refusalReported_) {
     std::fputs(
         "kelpo: cannot hold the pointer in the play area: another program holds the X "
         "server's pointer grab\n",
         stderr);
   }
-  refusalReported_ = !held;
-  return held;
+  refusalReported_ = true;
+  return false;
 }
 
 }  // namespace sdlbackend

@@ -3,10 +3,15 @@
 // warps, solid areas and pictures painted by the X server, one toy per display, and the keyboard
 // focus kept where no window manager keeps it.
 //
-// The session owns SDL's one event filter: it lets SDL queue the X events of a released grab (they
-// wake the event loop, which takes the grab back), of a changed screen, and of the keys (the
-// session takes their characters itself), and shows every X event to the focus watch; the other
-// X events stay out of SDL's queue.
+// The pointer is held by the rule of platform/shared/PointerHold.h: the session tells it what it
+// sees (the program's confinement, the window shown, SDL's focus events, a close request, a grab
+// that SDL or the X server dropped) and follows it in one place, FollowHoldRule, after each batch
+// of events and at each request; another window that takes the focus gets the pointer at once.
+//
+// The session owns SDL's one event filter: it lets SDL queue the X events of a released grab and
+// of a pointer device added (they wake the event loop, which then follows the rule), of a changed
+// screen, and of the keys (the session takes their characters itself), and shows every X event to
+// the focus watch; the other X events stay out of SDL's queue.
 #pragma once
 
 #include <bitset>
@@ -23,6 +28,7 @@
 #include "platform/sdl/x11/XFullScreen.h"
 #include "platform/sdl/x11/XMonitors.h"
 #include "platform/sdl/x11/XScreenChanges.h"
+#include "platform/shared/PointerHold.h"
 
 namespace sdlbackend {
 
@@ -40,6 +46,7 @@ class X11Session final : public DisplaySession {
   void PlaceWindow(const vcl::TRect& bounds, bool fullScreen) override;
   void ShowWindow(bool visible) override;
   bool BeforeTranslate(SDL_Event& event) override;
+  void AfterEvents() override { FollowHoldRule(); }
   bool TakeScreenChange() override;
   std::optional<std::string> KeyText() override;
   void SetPointerVisible(bool visible) override { ShowSdlPointer(visible); }
@@ -50,10 +57,12 @@ class X11Session final : public DisplaySession {
  private:
   // Each X event SDL hands the filter, to the parts in a fixed order; whether SDL queues it.
   static int Filter(void* self, SDL_Event* event);
-  // Takes the grab for the confinement asked for, if any; says once when the X server refuses.
-  bool HoldPointer();
+  // Makes the grab what the pointer rule says: takes it, takes it again or lets it go, and puts
+  // the pointer back where it was when a hold comes back. Says once when the X server refuses.
+  // Returns false when it refused.
+  bool FollowHoldRule();
   // The area the pointer is held in: the confinement, never onto another monitor.
-  vcl::TRect HeldArea() const;
+  vcl::TRect HeldArea(const vcl::TRect& confinement) const;
   // Whether a motion report shows the pointer outside a grab's confinement.
   bool Escaped(const SDL_Event& motion) const;
   // Takes the primary monitor as it now is.
@@ -75,13 +84,15 @@ class X11Session final : public DisplaySession {
   bool filtering_ = false;
   bool wantsFullScreen_ = false;
   bool visible_ = false;
-  bool hasConfinement_ = false;
-  vcl::TRect confinement_{};
+  sharedplatform::PointerHold hold_;
+  bool renewGrab_ = false;  // a pointer device came: the next hold is taken from scratch
   bool refusalReported_ = false;
   bool screenChanged_ = false;  // Screen() answers a new one, not yet told
   bool screenMoved_ = false;    // a full-screen window is to take the state again where it goes
   bool ownsText_ = false;       // SDL's text input is off
   std::optional<std::string> keyText_;  // of the X key press SDL's key-down comes next for
+  bool keyPressSeen_ = false;           // SDL's key-down that comes next has its X key press
+  bool keysAtFocus_ = false;            // the key-downs SDL reports next are of keys held then
   std::bitset<256> unnamedHeld_;        // X keycodes of held keys SDL has no name for
 };
 
