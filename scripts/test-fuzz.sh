@@ -22,6 +22,7 @@ targets=(
   "fuzz_sound_format sound_format -"
   "fuzz_xkb_keymap xkb_keymap -"
   "fuzz_key_repeat key_repeat -"
+  "fuzz_wayland_output wayland_output -"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done

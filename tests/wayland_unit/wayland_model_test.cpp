@@ -29,7 +29,11 @@ TEST(SurfaceScale, TheScalesFamiliesUseInLowestTerms) {
                                          {1920, 640, {3, 1}},
                                          {150, 120, {5, 4}},  // wp_fractional_scale_v1's 120ths
                                          {0, 120, {1, 1}},
-                                         {120, -1, {1, 1}}}) {
+                                         {120, -1, {1, 1}},
+                                         // what no display is: a compositor's nonsense
+                                         {4294967291, 120, {1, 1}},
+                                         {1616928864, 1, {1, 1}},
+                                         {1, 99991, {1, 1}}}) {
     EXPECT_EQ(MakeScale(c.physical, c.logical), c.expected) << c.physical << "/" << c.logical;
   }
 }
