@@ -3,6 +3,7 @@ full screen over the output and its panel, the pointer hidden, held and warped, 
 animals, the endings, a second start, sway gone, two outputs (played on the focused one) and
 outputs of scale 1.25, 1.5, 2 and 3."""
 
+import re
 import time
 import unittest
 
@@ -146,6 +147,34 @@ class NativeOnSway(unittest.TestCase):
                 self.assertGreater(shot.count(BAR_COLOUR), 0)
                 self.assertGreater(shot.count(BACKGROUND), shot.width * shot.height * 0.9)
                 check_escape_ends(self, s, toy)
+
+    def test_a_held_key_repeats_its_whole_reaction_at_the_rate_sway_gives(self):
+        # Wayland leaves repeating to the client: sway sends the rate (here 10 a second after
+        # 300 ms) and the toy repeats each key's reaction, a new colour (one commit of the colour
+        # buffer on the window's surface) and a sound, until the key is let go.
+        config = "input type:keyboard {\n repeat_rate 10\n repeat_delay 300\n}"
+        with Sway(config=config) as s:
+            toy = native_toy(s, WAYLAND_DEBUG="client")
+            toy.wait_first_showing()
+            trace = toy.x.stderr_of(toy.process)
+            window = re.search(r"-> wl_surface@(\d+)\.attach\(wl_buffer", trace).group(1)
+            colours = re.compile(rf"-> wl_surface@{window}\.attach\(wl_buffer")
+            before = len(colours.findall(trace))
+            s.input.send("press a")
+            time.sleep(1.3)
+            s.input.send("release a")
+            time.sleep(0.5)
+            held = len(colours.findall(toy.x.stderr_of(toy.process))) - before
+            time.sleep(0.5)
+            after = len(colours.findall(toy.x.stderr_of(toy.process))) - before
+            self.assertEqual(after, held, "no repeat once the key is up")
+            # The press and about ten repeats (a loaded machine may merge two into one frame).
+            self.assertGreaterEqual(held, 6)
+            self.assertLessEqual(held, 14)
+            check_escape_ends(self, s, toy)
+            # The cat, the press, the farewell, and repeats' sounds between (each cut off by the
+            # next after 100 ms, which the finder does not always tell).
+            self.assertGreaterEqual(len(toy.sounds()), 4, "a sound for the repeats too")
 
     def test_every_scale_is_played_in_physical_pixels(self):
         # sway 1.7 tells clients the next integer scale (2 for 1.25 and 1.5) and draws at the

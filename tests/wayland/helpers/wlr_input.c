@@ -5,6 +5,8 @@
 //   button CODE 1|0     press or release a button (evdev code: 272 left, 273 right)
 //   click CODE          press and release
 //   key KEYSYM          press and release the key that makes KEYSYM (an XKB name: a, Tab, Escape)
+//   press KEYSYM        press it and hold it (the compositor repeats it for the focused client)
+//   release KEYSYM      let it go
 //
 // Each line is answered "ok" once the compositor has seen it (a round trip), or "error: ..." so
 // the test can go on in step with what it sent. One keymap is sent at the start and kept: a new
@@ -156,6 +158,13 @@ int main(void) {
       zwlr_virtual_pointer_v1_frame(pointer);
       zwlr_virtual_pointer_v1_button(pointer, Now(), code, 0);
       zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (sscanf(line, "press %63s", word) == 1 || sscanf(line, "release %63s", word) == 1) {
+      int key = KeyFor(word);
+      if (key < 0) {
+        error = "no key makes that keysym";
+      } else {
+        zwp_virtual_keyboard_v1_key(keyboard, Now(), (uint32_t)key, line[0] == 'p' ? 1 : 0);
+      }
     } else if (sscanf(line, "key %63s", word) == 1) {
       int key = KeyFor(word);
       if (key < 0) {
