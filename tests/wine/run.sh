@@ -73,14 +73,15 @@ start_screen $width $height
 # --- a fresh 64-bit Wine prefix ---
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The sound goes to files: HOME holds the ALSA configuration that Wine's ALSA driver reads. Each
-# stream the driver opens is piped into a file of its own.
+# stream the driver opens is piped into a file of its own, named by the pid of the shell that
+# pipes it ($$ left out of the quotes that keep a folder with a space in its name in one piece).
 own_desktop "$work"
 mkdir -p "$work/sound"
 cat >"$HOME/.asoundrc" <<EOF
 pcm.!default {
   type file
   slave.pcm "null"
-  file "|cat > '$work/sound/stream-\$\$.wav'"
+  file "|cat > '$work/sound/stream-'\$\$'.wav'"
   format "wav"
 }
 EOF
