@@ -4,7 +4,8 @@ virtual X screen, in turns, and prints the medians side by side with their ratio
 build, runs kelpo.exe and a bare Win32 FillRect program under Wine on the same screen too.
 
     bench/paint_compare.py [--build DIR] [--build-win DIR] [--before PATH] [--before-win PATH]
-                           [--rounds N] [--keys N] [--storm N] [--size WxH] [--audio DRIVER]
+                           [--rounds N] [--keys N] [--storm N] [--size WxH] [--depth N]
+                           [--audio DRIVER]
 
 Every figure comes from bench/paint_probe (built with the benchmarks), which watches what the X
 server draws for each program: start to the first complete frame, key to complete repaint (median
@@ -30,10 +31,11 @@ def loadavg():
         return " ".join(f.read().split()[:3])
 
 
-def start_xvfb(size):
+def start_xvfb(size, depth):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                             "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             f"{size}x{depth}", "-noreset", "-nolisten", "tcp"],
+                            pass_fds=[write_end],
                             stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
@@ -118,13 +120,14 @@ def main():
     p.add_argument("--keys", type=int, default=100)
     p.add_argument("--storm", type=int, default=300)
     p.add_argument("--size", default="1920x1080")
+    p.add_argument("--depth", type=int, default=24, help="the X screen's depth: 16, 24 or 30")
     p.add_argument("--audio", help="SDL_AUDIODRIVER for the toy (default: whatever the machine has)")
     p.add_argument("--no-wine", action="store_true")
     args = p.parse_args()
     args.build = os.path.abspath(args.build)
 
     print(f"load average before: {loadavg()} ({os.cpu_count()} cores)")
-    xvfb, display = start_xvfb(args.size)
+    xvfb, display = start_xvfb(args.size, args.depth)
     work = tempfile.mkdtemp(prefix="kelpo-bench.")
     try:
         base_env = dict(os.environ, DISPLAY=display)
@@ -140,7 +143,7 @@ def main():
             programs.append(("kelpo before", [os.path.abspath(args.before)]))
         programs += [("bare SDL2", [os.path.join(args.build, "bench", "bare_sdl_fill")]),
                      ("floor (bare Xlib)", [os.path.join(args.build, "bench", "bare_xlib_fill")])]
-        print(f"{args.size} under Xvfb, {args.rounds} rounds, {args.keys} keys one at a time, "
+        print(f"{args.size}x{args.depth} under Xvfb, {args.rounds} rounds, {args.keys} keys one at a time, "
               f"storms of {args.storm}; medians over the rounds", flush=True)
         results = run_turns(args, env_for, xvfb.pid, programs, args.keys, args.storm)
         names = [n for n, _ in programs]

@@ -42,11 +42,13 @@ class Picture:
         cols = [x for x in range(self.width) if any(r[x] != self.transparent for r in self.rows)]
         return cols[0], rows[0], cols[-1] + 1, rows[-1] + 1
 
-    def over(self, background):
-        """The pixel values the screen shows for this picture drawn over `background`."""
+    def over(self, background, shown_as=None):
+        """The pixel values the screen shows for this picture drawn over `background`; with
+        `shown_as`, each picture colour as that function says the screen keeps it."""
         out = array.array("I")
         for row in self.rows:
-            out.extend(Screenshot.value(background if p == self.transparent else p) for p in row)
+            out.extend(Screenshot.value(background if p == self.transparent else
+                                        shown_as(p) if shown_as else p) for p in row)
         return out
 
 
@@ -54,9 +56,9 @@ CAT = Picture("imgGato.bmp")
 DOG = Picture("imgCao.bmp")
 
 
-def place_of(shot, picture, background):
+def place_of(shot, picture, background, shown_as=None):
     """Where the screenshot shows exactly `picture` drawn over `background` and nothing else but
-    the background: the picture's top-left corner, or None."""
+    the background: the picture's top-left corner, or None. `shown_as`: see Picture.over."""
     box = shot.box_other_than(background)
     if box is None:
         return None
@@ -65,7 +67,7 @@ def place_of(shot, picture, background):
     if x < 0 or y < 0 or x + picture.width > shot.width or y + picture.height > shot.height:
         return None  # partly off screen: not needed by the tests
     region = shot.region(x, y, picture.width, picture.height)
-    if region != picture.over(background):
+    if region != picture.over(background, shown_as):
         return None
     # Nothing else on screen: the other pixels outside the picture are all background.
     if shot.count_outside(background, (x, y, x + picture.width, y + picture.height)):

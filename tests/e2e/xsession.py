@@ -221,7 +221,7 @@ def stderr_of(process):
 
 class XSession:
     def __init__(self, width, height, depth=24):
-        self.width, self.height = width, height
+        self.width, self.height, self.depth = width, height, depth
         self.workdir = tempfile.mkdtemp(prefix="kelpo-e2e-")
         self.processes = []
         read_end, write_end = os.pipe()
@@ -316,8 +316,15 @@ class XSession:
         return int(values["X"]), int(values["Y"])
 
     def screenshot(self):
-        rgba = subprocess.run([IMPORT, "-display", self.display, "-window", "root", "-depth",
-                               "8", "rgba:-"], check=True, capture_output=True).stdout
+        # ImageMagick scales channels of other widths than 8 bits by 255/1024 and the like (a
+        # 30-bit white comes out 254): the probe scales them to the nearest 8-bit value.
+        if self.depth in (16, 30):
+            rgba = subprocess.run([tool("E2E_X11_PROBE"), "screenshot"], env=self.env, check=True,
+                                  capture_output=True).stdout
+        else:
+            rgba = subprocess.run([IMPORT, "-display", self.display, "-window", "root",
+                                   "-depth", "8", "rgba:-"], check=True,
+                                  capture_output=True).stdout
         if len(rgba) != 4 * self.width * self.height:
             raise AssertionError(f"screenshot has {len(rgba)} bytes for {self.width}x{self.height}")
         return Screenshot(self.width, self.height, rgba)

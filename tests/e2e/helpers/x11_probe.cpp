@@ -35,6 +35,9 @@
 //                            the focus, "key KEYSYM" at each key press and "pressed X Y" at each
 //                            button press; destroys the window and ends when its standard input
 //                            closes
+//   x11_probe screenshot     writes the root window's pixels on stdout as RGBA, 8 bits a channel,
+//                            each channel scaled from the visual's width to the nearest 8-bit
+//                            value (ImageMagick's import reads a 30-bit white as 254)
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,11 +47,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,6 +247,37 @@ int Press(Display* display, const char* keycode) {
   return 0;
 }
 
+// A channel's value in the pixel, scaled to 0..255.
+unsigned Channel8(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const unsigned long top = mask >> std::countr_zero(mask);
+  const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+  return static_cast<unsigned>((value * 255 + top / 2) / top);
+}
+
+int Screenshot(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, root, &attributes) || !attributes.visual) return 1;
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return 1;
+  const Visual* v = attributes.visual;
+  std::vector<unsigned char> out;
+  out.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 4);
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      out.push_back(static_cast<unsigned char>(Channel8(p, v->red_mask)));
+      out.push_back(static_cast<unsigned char>(Channel8(p, v->green_mask)));
+      out.push_back(static_cast<unsigned char>(Channel8(p, v->blue_mask)));
+      out.push_back(0xFF);
+    }
+  }
+  XDestroyImage(image);
+  return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,7 +286,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
         "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
-        "press KEYCODE | window LEFT TOP WIDTH HEIGHT map|focus\n");
+        "press KEYCODE | window LEFT TOP WIDTH HEIGHT map|focus | screenshot\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -284,6 +320,8 @@ int main(int argc, char** argv) {
     status = Press(display, argv[2]);
   } else if (argc == 3 && std::strcmp(command, "kill") == 0) {
     status = KillClient(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (std::strcmp(command, "screenshot") == 0) {
+    status = Screenshot(display);
   } else if (argc == 3 && std::strcmp(command, "numlock") == 0) {
     status = NumLock(display, argv[2]);
   } else {

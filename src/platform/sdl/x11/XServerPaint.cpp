@@ -5,48 +5,31 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/SurfacePainter.h"
+
 namespace sdlbackend {
-namespace {
-
-unsigned long Scaled(std::uint32_t channel8, unsigned long mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const unsigned long value =
-      bits >= 8 ? static_cast<unsigned long>(channel8) << (bits - 8) : channel8 >> (8 - bits);
-  return (value << shift) & mask;
-}
-
-}  // namespace
-
-unsigned long PixelValueFor(vcl::Pixel color, const ChannelMasks& masks) {
-  return Scaled((color >> 16) & 0xFF, masks.Red) | Scaled((color >> 8) & 0xFF, masks.Green) |
-         Scaled(color & 0xFF, masks.Blue);
-}
-
 std::unique_ptr<FramePainter> XServerPaint::ForWindow(SDL_Window* window, Display* display,
                                                       unsigned long xwindow) {
-  auto surface = std::make_unique<SurfacePainter>(window);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) return surface;
-  // The pixel values go by the visual's masks, as the values SDL puts do. Xvfb's default 24-bit
-  // visual is DirectColor with an identity colour map.
-  const int visualClass = attributes.visual->c_class;
-  if (visualClass != TrueColor && visualClass != DirectColor) return surface;
+  const bool known = XGetWindowAttributes(display, xwindow, &attributes) && attributes.visual;
+  // The pixel values go by the visual's masks, whatever their widths (16-bit and 30-bit screens
+  // too). SDL gives a DirectColor window a colour map of linear ramps.
+  const int visualClass = known ? attributes.visual->c_class : -1;
+  if (visualClass != TrueColor && visualClass != DirectColor)
+    return std::make_unique<SurfacePainter>(window);
   const ChannelMasks masks{attributes.visual->red_mask, attributes.visual->green_mask,
                            attributes.visual->blue_mask};
-  return std::make_unique<XServerPaint>(display, xwindow, masks, attributes.depth,
-                                        std::move(surface));
+  return std::make_unique<XServerPaint>(window, display, xwindow, masks, attributes.depth);
 }
 
-XServerPaint::XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks,
-                           int depth, std::unique_ptr<SurfacePainter> surface)
-    : surface_(std::move(surface)),
+XServerPaint::XServerPaint(SDL_Window* sdlWindow, _XDisplay* display, unsigned long window,
+                           const ChannelMasks& masks, int depth)
+    : sdlWindow_(sdlWindow),
+      frame_(display, window),
       display_(display),
       window_(window),
       masks_(masks),
@@ -181,14 +164,25 @@ void XServerPaint::Draw(std::span<const vcl::PictureArea> areas, int width, int 
   }
 }
 
+vcl::TPoint XServerPaint::Size() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdlWindow_, &width, &height);
+  return {std::max(width, 1), std::max(height, 1)};
+}
+
+vcl::FrameBuffer XServerPaint::BeginFrame() {
+  const vcl::TPoint size = Size();
+  return frame_.Begin(size.X, size.Y);
+}
+
 void XServerPaint::PaintFrame(std::span<const vcl::SolidArea> solid,
                               std::span<const vcl::TRect> composed,
                               std::span<const vcl::PictureArea> pictures) {
-  const vcl::TPoint size = surface_->Size();
+  const vcl::TPoint size = Size();
   Fill(solid, size.X, size.Y);
   Draw(pictures, size.X, size.Y);
-  // SDL's put flushes the connection; a frame with nothing for SDL to put is sent here.
-  if (!surface_->Show({}, composed)) XFlush(display_);
+  // The image put flushes the connection; a frame with nothing composed is sent here.
+  if (!frame_.Put(composed)) XFlush(display_);
 }
 
 }  // namespace sdlbackend

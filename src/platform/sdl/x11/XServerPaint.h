@@ -6,7 +6,8 @@
 // of its opaque pixels, put there once; drawing it is a few small requests too. Requests go out
 // in order on the connection they share with SDL, so what is queued here reaches the server
 // ahead of the image puts of the next SDL_UpdateWindowSurfaceRects, and all go out with its
-// flush: one batch. The composed areas go through SDL's window surface, as on every driver.
+// flush: one batch. The composed areas are put from an image of our own (XFrameImage), not from
+// SDL's window surface, which knows no 30-bit visual and shares its memory with every user.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 #include <vector>
 
 #include "platform/sdl/DisplaySession.h"
-#include "platform/sdl/SurfacePainter.h"
+#include "platform/sdl/x11/XFrameImage.h"
+#include "platform/sdl/x11/XPixelFormat.h"
 #include "vcl/Platform.h"
 
 struct _XDisplay;
@@ -24,32 +26,22 @@ struct SDL_Window;
 
 namespace sdlbackend {
 
-// The masks of a true- or direct-colour visual: where red, green and blue sit in a pixel value.
-struct ChannelMasks {
-  unsigned long Red = 0;
-  unsigned long Green = 0;
-  unsigned long Blue = 0;
-};
-
-// The X pixel value of a 0x00RRGGBB colour for those masks: each channel scaled to its mask's
-// width (8-bit channels taken as they are, narrower ones keep their top bits).
-unsigned long PixelValueFor(vcl::Pixel color, const ChannelMasks& masks);
-
 class XServerPaint final : public FramePainter {
  public:
   // The painter for SDL's X window `window`: this one where its visual is true- or direct-colour;
-  // on a colour-mapped screen, where every new colour would need a colour cell, the surface alone
-  // (solid areas composed into it like the rest, no picture kept).
+  // on a colour-mapped screen, where every new colour would need a colour cell, SDL's window
+  // surface alone (solid areas composed into it like the rest, no picture kept), which throws
+  // when SDL cannot draw there either.
   static std::unique_ptr<FramePainter> ForWindow(SDL_Window* window, _XDisplay* display,
                                                  unsigned long xwindow);
 
-  XServerPaint(_XDisplay* display, unsigned long window, const ChannelMasks& masks, int depth,
-               std::unique_ptr<SurfacePainter> surface);
+  XServerPaint(SDL_Window* sdlWindow, _XDisplay* display, unsigned long window,
+               const ChannelMasks& masks, int depth);
   ~XServerPaint() override;
   XServerPaint(const XServerPaint&) = delete;
   XServerPaint& operator=(const XServerPaint&) = delete;
 
-  vcl::FrameBuffer BeginFrame() override { return surface_->BeginFrame(); }
+  vcl::FrameBuffer BeginFrame() override;
   // Solid and picture areas are queued first: the X server paints them before it takes the
   // composed pixels, all from one flush, and the two never overlap.
   void PaintFrame(std::span<const vcl::SolidArea> solid, std::span<const vcl::TRect> composed,
@@ -66,7 +58,11 @@ class XServerPaint final : public FramePainter {
   // request, so the window never shows the ground without the picture.
   void Draw(std::span<const vcl::PictureArea> areas, int width, int height);
 
-  std::unique_ptr<SurfacePainter> surface_;
+  // The window's client area, as SDL last sized it.
+  vcl::TPoint Size() const;
+
+  SDL_Window* sdlWindow_;
+  XFrameImage frame_;
   _XDisplay* display_;
   unsigned long window_;
   ChannelMasks masks_;
