@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -17,12 +18,18 @@ std::unique_ptr<FramePainter> XServerPaint::ForWindow(SDL_Window* window, Displa
   XWindowAttributes attributes{};
   const bool known = XGetWindowAttributes(display, xwindow, &attributes) && attributes.visual;
   // The pixel values go by the visual's masks, whatever their widths (16-bit and 30-bit screens
-  // too). SDL gives a DirectColor window a colour map of linear ramps.
+  // too). SDL gives a DirectColor window a colour map of linear ramps. On an 8-bit screen SDL
+  // takes a DirectColor visual of 3, 3 and 2 bits where the server has one (Xvfb does): too
+  // coarse to show the toy's colours, so such a screen is left to SDL's surface, as colour-mapped
+  // ones are, which refuses it.
   const int visualClass = known ? attributes.visual->c_class : -1;
-  if (visualClass != TrueColor && visualClass != DirectColor)
+  const ChannelMasks masks{known ? attributes.visual->red_mask : 0,
+                           known ? attributes.visual->green_mask : 0,
+                           known ? attributes.visual->blue_mask : 0};
+  const bool fine = std::popcount(masks.Red) >= 5 && std::popcount(masks.Green) >= 5 &&
+                    std::popcount(masks.Blue) >= 5;
+  if ((visualClass != TrueColor && visualClass != DirectColor) || !fine)
     return std::make_unique<SurfacePainter>(window);
-  const ChannelMasks masks{attributes.visual->red_mask, attributes.visual->green_mask,
-                           attributes.visual->blue_mask};
   return std::make_unique<XServerPaint>(window, display, xwindow, masks, attributes.depth);
 }
 

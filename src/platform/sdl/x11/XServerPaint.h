@@ -28,10 +28,10 @@ namespace sdlbackend {
 
 class XServerPaint final : public FramePainter {
  public:
-  // The painter for SDL's X window `window`: this one where its visual is true- or direct-colour;
-  // on a colour-mapped screen, where every new colour would need a colour cell, SDL's window
-  // surface alone (solid areas composed into it like the rest, no picture kept), which throws
-  // when SDL cannot draw there either.
+  // The painter for SDL's X window `window`: this one where its visual is true- or direct-colour
+  // with at least 5 bits a channel; on a colour-mapped screen, where every new colour would need a
+  // colour cell, SDL's window surface alone (solid areas composed into it like the rest, no picture
+  // kept), which throws when SDL cannot draw there either.
   static std::unique_ptr<FramePainter> ForWindow(SDL_Window* window, _XDisplay* display,
                                                  unsigned long xwindow);
 
