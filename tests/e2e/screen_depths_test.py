@@ -49,10 +49,11 @@ class ScreenDepths(unittest.TestCase):
                 toy = Toy(x)
                 # The window's colour over the whole screen, and the cat, every pixel of it, where
                 # the held pointer puts its grab point.
-                first = wait_until(lambda: (lambda s: s if cat_place(s, maroon, depth) else None)(
-                    x.screenshot()), 10, f"the maroon screen with the cat at depth {depth}")
+                at = (399 - GRAB, 299 - GRAB)
+                first = wait_until(lambda: (lambda s: s if cat_place(s, maroon, depth) == at
+                                            else None)(x.screenshot()), 10,
+                                   f"the maroon screen with the cat at {at}, depth {depth}")
                 first.save_png(os.path.join(x.workdir, f"first-{depth}.png"))
-                self.assertEqual(cat_place(first, maroon, depth), (399 - GRAB, 299 - GRAB))
                 self.assertEqual(first.count(white), white_in_cat)
 
                 # A key: a new colour over the whole screen but the cat, the cat drawn over it.
@@ -132,8 +133,9 @@ class SharedFrames(unittest.TestCase):
                 x.xdotool("key", "Escape")
                 code, _ = x.wait_exit(toy.process, 10)
                 self.assertEqual(code, 0, x.stderr_of(toy.process))
-                # Nothing of it is left once it has ended.
-                self.assertEqual(segments_of(toy.process.pid), [])
+                # Nothing of it is left once it has ended (and the X server has seen it go).
+                wait_until(lambda: segments_of(toy.process.pid) == [], 5,
+                           "the segments gone with the program")
 
 
 if __name__ == "__main__":
