@@ -4,12 +4,14 @@ WirePlumber and pipewire-pulse) and on PulseAudio, each started here with a null
 is recorded with time stamps; keys go in through XTEST at a child's pace, time-stamped the same way.
 
     bench/key_to_sound.py [--build DIR] [--keys N] [--rounds N] [--servers pipewire,pulseaudio]
-                          [--no-load] [--toy-env NAME=VALUE ...]
+                          [--loads quiet,cores,2cores,pinned] [--toy-env NAME=VALUE ...]
 
-Each round runs the floor and then the toy on each server, quiet and then with both cores loaded
-by stress-ng --cpu 2; every recorded sound is checked sample by sample against what was meant to
-play. Prints the table README carries: key to sound (median and p95, over the quiet runs), the
-ratio to the floor, start to the cat's voice, and the damaged sounds quiet / loaded.
+Each round runs the floor and then the toy on each server under each load (quiet; every core busy
+with stress-ng, one worker a core and then two; the whole run pinned to two cores with two
+workers); every recorded sound is checked sample by sample against what was meant to play. Prints
+the tables README carries: key to sound (median and p95, over the quiet runs) against the floor
+and the graph's quantum, start to the cat's voice (at the sink) and to the first frame, and the
+damaged sounds under each load, those with a gap (silence inserted: the player was late) apart.
 """
 
 import argparse
@@ -67,7 +69,8 @@ def one_run(kind, who, keys, seed, load, toy_env):
                     frame = float(line.split()[-1]) - started
         key_sounds = [s for s in sounds if s["time"] >= times[0] - soundrun.EARLIEST]
         damaged = sum(1 for s in key_sounds if s["damage"])
-        return [l for l in latencies if l is not None], latencies.count(None), damaged, \
+        gapped = sum(1 for s in key_sounds if "gap" in s["damage"])
+        return [l for l in latencies if l is not None], latencies.count(None), (damaged, gapped), \
             len(key_sounds), (first, frame)
 
 
@@ -93,57 +96,66 @@ def main():
             for who in whos:
                 for load in args.loads.split(","):
                     loads.append(os.getloadavg()[0])
-                    lat, missing, damaged, checked, (first, frame) = one_run(
+                    lat, missing, (damaged, gapped), checked, (first, frame) = one_run(
                         kind, who, args.keys, 1000 * r + 17, load, toy_env)
                     entry = results.setdefault((kind, who), {"lat": [], "missing": 0,
-                                                             "damaged": {}, "checked": {},
-                                                             "first": []})
+                                                             "damage": {}, "starts": []})
                     if load == "quiet":
                         entry["lat"] += lat
                     entry["missing"] += missing
-                    entry["damaged"][load] = entry["damaged"].get(load, 0) + damaged
-                    entry["checked"][load] = entry["checked"].get(load, 0) + checked
+                    counts = entry["damage"].setdefault(load, [0, 0, 0])
+                    counts[0] += damaged
+                    counts[1] += gapped
+                    counts[2] += checked
                     if first is not None:
-                        entry["first"].append(first)
-                        entry.setdefault("frame", []).append(frame or float("nan"))
+                        entry["starts"].append((load, first, frame))
                     print(f"# round {r} {kind} {who} {load}: "
                           f"median {statistics.median(lat) if lat else float('nan'):.1f} ms, "
-                          f"missing {missing}, damaged {damaged}/{checked}"
+                          f"missing {missing}, damaged {damaged}/{checked} ({gapped} with a gap)"
                           + (f", first sound {1000 * first:.0f} ms, first frame "
                              f"{1000 * (frame or float('nan')):.0f} ms" if first else "")
                           + f", load {loads[-1]:.2f}", flush=True)
 
     with SoundServer("pipewire", sinks=()) as pw:
         pw_name = pw.describe()
+    labels = {"pipewire": "PipeWire", "pulseaudio": "PulseAudio"}
     print()
-    print("| key to sound, median (p95) | floor | the toy | ratio |"
-          " start to the cat's voice (to the first frame) |"
-          " damaged sounds, quiet / both cores loaded (toy; floor) |")
-    print("|---|---|---|---|---|---|")
+    print("| key to sound, median (p95), quiet | floor | the toy | toy / floor |"
+          " toy / graph quantum (5.33 ms) | start to voice, median | start to first frame,"
+          " median | starts with the voice after the frame |")
+    print("|---|---|---|---|---|---|---|---|")
     for kind in kinds:
         floor = results.get((kind, "floor"), {"lat": []})
-        toy = results.get((kind, "toy"), {"lat": []})
+        toy = results.get((kind, "toy"), {"lat": [], "starts": []})
         fm, tm = percentile(floor["lat"], 0.5), percentile(toy["lat"], 0.5)
-        label = "PipeWire with pipewire-pulse" if kind == "pipewire" else "PulseAudio"
-
-        def damage(e):
-            if "damaged" not in e:
-                return "-"
-            return " / ".join(f"{e['damaged'][k]}/{e['checked'][k]}" for k in e["damaged"])
-        first, frame = toy.get("first", []), toy.get("frame", [])
-        print(f"| {label} | {fm:.1f} ms ({percentile(floor['lat'], 0.95):.1f}) "
-              f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x ", end="")
-        print(f"| {1000 * min(first):.0f}-{1000 * max(first):.0f} ms "
-              f"({1000 * min(frame):.0f}-{1000 * max(frame):.0f} ms) |" if first else "| - |",
-              end="")
-        print(f" {damage(toy)}; {damage(floor)} |")
+        quiet = [(v, f) for load, v, f in toy["starts"] if load == "quiet" and f]
+        later = sum(1 for v, f in quiet if v > f)
+        print(f"| {labels[kind]} | {fm:.1f} ms ({percentile(floor['lat'], 0.95):.1f}) "
+              f"| {tm:.1f} ms ({percentile(toy['lat'], 0.95):.1f}) | {tm / fm:.2f} x "
+              f"| {tm / 5.333:.1f} x "
+              f"| {1000 * percentile([v for v, _ in quiet], 0.5):.0f} ms "
+              f"| {1000 * percentile([f for _, f in quiet], 0.5):.0f} ms "
+              f"| {later} of {len(quiet)} |")
     print()
-    print(f"{args.rounds} rounds of {args.keys} keys, {PACE[0]}-{PACE[1]} ms apart; "
-          f"load average during the runs {min(loads):.2f}-{max(loads):.2f} on "
-          f"{os.cpu_count()} cores; servers: {pw_name}, pulseaudio "
+    print("| damaged sounds (with a gap): toy; floor | " +
+          " | ".join(args.loads.split(",")) + " |")
+    print("|---|" + "---|" * len(args.loads.split(",")))
+    for kind in kinds:
+        cells = []
+        for load in args.loads.split(","):
+            cell = []
+            for who in ("toy", "floor"):
+                d = results.get((kind, who), {"damage": {}})["damage"].get(load)
+                cell.append(f"{d[0]}/{d[2]} ({d[1]})" if d else "-")
+            cells.append("; ".join(cell))
+        print(f"| {labels[kind]} | " + " | ".join(cells) + " |")
+    print()
+    print(f"{args.rounds} rounds of {args.keys} keys, {PACE[0]}-{PACE[1]} ms apart; loads: "
+          "quiet, cores (stress-ng --cpu N, N cores), 2cores (--cpu 2N), pinned (everything on "
+          f"two cores, --cpu 2); load average during the runs {min(loads):.2f}-{max(loads):.2f} "
+          f"on {os.cpu_count()} cores; servers: {pw_name}, pulseaudio "
           + subprocess.run(["pulseaudio", "--version"], capture_output=True,
                            text=True).stdout.split()[-1])
-
 
 if __name__ == "__main__":
     main()

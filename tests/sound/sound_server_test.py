@@ -10,6 +10,7 @@ removed and another added, the default switched, with the toy reacting and heard
 import array
 import os
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -22,6 +23,12 @@ KIND = sys.argv.pop(1) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") 
 # Generous: the machine may be loaded and the servers slow to start.
 HEARD = 20
 SHORTEST_SOUND = 2688  # samples at 48 kHz: IDR_WAVE6, the shortest a key may pick
+# Of the 30 sounds played with every core busy, how many may have a gap. Not none: this machine's
+# cores are themselves shared (a guest on a loaded host, other builds beside it), and a real-time
+# thread inside cannot keep the host from taking its core away now and then. Measured with the
+# load average at 25-40 on 8 cores (bench/RESULTS.md): the toy's PipeWire stream 0-2 of 30, the
+# floor client 0-1, SDL's device through pipewire-pulse 9-11.
+MOST_GAPPED = 3
 FAREWELL = 1.5  # s from Escape, a close request or SIGTERM to the end
 # What the end may take beyond the farewell: the sound output's thread is waited for 0.25 s at
 # most, the rest is the X connection's end and a loaded machine's slowness. A server that does
@@ -121,7 +128,7 @@ class SoundServerTest(unittest.TestCase):
     def test_the_server_restarting_under_the_toy(self):
         toy = self.start_toy()
         self.wait_heard("kelpo_a", 0.0, "the cat's voice")
-        self.server.stop_pulse_daemon()
+        self.server.stop_server()
         used = cpu_seconds(toy.pid)
         down = time.monotonic()
         wait_until(lambda: "sound device is gone" in self.x.stderr_of(toy), HEARD,
@@ -135,6 +142,9 @@ class SoundServerTest(unittest.TestCase):
         busy = (cpu_seconds(toy.pid) - used) / (time.monotonic() - down)
         self.assertLess(busy, 0.5, "the toy spins while its server is away")
         self.server.restart(("kelpo_a",))
+        # Said once the output really plays again (the server asks it for sound).
+        wait_until(lambda: "sound device is back" in self.x.stderr_of(toy), HEARD,
+                   "the toy to say its sound is back")
         self.press_until_heard("kelpo_a", "a key after the server came back")
         log = self.x.stderr_of(toy)
         self.assertEqual(log.count("sound device is gone"), 1, log)
@@ -163,6 +173,93 @@ class SoundServerTest(unittest.TestCase):
         # Moving a stream is the server's work: nothing for the toy to say.
         self.assertNotIn("sound device", self.x.stderr_of(toy))
 
+    def test_no_gap_with_every_core_busy(self):
+        # The machine loaded with one busy worker a core. A player late for the server leaves a
+        # gap: silence inserted inside a sound, a whole number of the graph's cycles long. Only
+        # those are counted: a loaded machine also makes the recording itself lose whole cycles
+        # now and then (samples missing, no silence: seen alike under the toy, under the floor
+        # client and under a second recorder of PipeWire's own), which no player can cause.
+        if subprocess.run(["chrt", "-f", "1", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no real-time priority on this machine: a loaded machine may starve "
+                          "any player, and the toy plays on without it")
+        toy = self.start_toy()
+        self.wait_heard("kelpo_a", toy.started, "the cat's voice")
+        stress = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count()), "--quiet"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            keys = soundrun.inject_keys(self.x, 30, 150, 300, 11)
+            wait_until(lambda: len(self.sounds("kelpo_a", keys[0])) >= len(keys) - 2, HEARD,
+                       "the keys' sounds", interval=0.2)
+        finally:
+            stress.terminate()
+            stress.wait()
+        sounds = self.sounds("kelpo_a", keys[0])
+        gapped = [s for s in sounds if "gap" in s["damage"]]
+        self.assertLessEqual(len(gapped), MOST_GAPPED, f"{len(gapped)} of {len(sounds)} sounds "
+                             f"with a gap; all damage: "
+                             f"{[s['damage'] for s in sounds if s['damage']]}")
+
+    def test_the_cat_is_heard_no_later_than_the_first_frame(self):
+        # Measured at the sink: on PipeWire the graph takes a new stream only after two cycles of
+        # the long quantum it idles at, and a frame shown once the device is open came 70 ms
+        # before the voice. The recording's stamps are 5 ms apart.
+        toy = soundrun.start_toy(self.x, self.server, {"KELPO_TRACE_FIRST_FRAME": "1"})
+        self.toy = toy
+        cat = self.wait_heard("kelpo_a", toy.started, "the cat's voice")
+        self.assertEqual(cat["name"], "IDR_WAVE_GATO")
+        line = wait_until(lambda: next((l for l in self.x.stderr_of(toy).splitlines()
+                                        if l.startswith("kelpo: first frame presented at ")),
+                                       None), HEARD, "the first frame")
+        frame = float(line.split()[-1])
+        self.assertLessEqual(cat["time"], frame + 0.020,
+                             f"the voice {1000 * (cat['time'] - frame):.0f} ms after the frame")
+
+    def test_every_channel_of_a_sink_of_eight_gets_the_sound(self):
+        # As PulseAudio plays a sound of one channel on a sink of many: in every channel but the
+        # low-frequency one. The monitor is read with the sink's own channel map: read with
+        # another (libpulse's default for eight channels), PipeWire's remix of the unnamed
+        # channels leaves the reader's last two silent, whatever plays.
+        cases = {"eight unnamed channels": ",".join(f"aux{i}" for i in range(8)),
+                 "7.1": "front-left,front-right,front-center,lfe,rear-left,rear-right,"
+                        "side-left,side-right"}
+        # The sink of eight alone: the toy's stream takes the channels of the sink it is first
+        # linked to, and a default just switched may not have reached the session manager yet.
+        self.server.remove_sink("kelpo_a")
+        for number, (what, channel_map) in enumerate(cases.items()):
+            with self.subTest(sink=what):
+                sink = f"kelpo_eight{number}"
+                self.server.add_sink(sink, channel_map, rate=192000)
+                self.addCleanup(self.server.remove_sink, sink)
+                self.server.set_default(sink)
+                raw = os.path.join(self.x.workdir, f"{sink}.raw")
+                recorder = subprocess.Popen(
+                    ["parec", "-d", f"{sink}.monitor", "--raw", "--format=s16le", "--rate=192000",
+                     "--channels=8", f"--channel-map={channel_map}", raw],
+                    env=self.server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(soundrun.stop, recorder)
+                wait_until(lambda: os.path.exists(raw) and os.path.getsize(raw) > 0, HEARD,
+                           "the recording of the sink of eight")
+                toy = self.start_toy()
+
+                def loud_per_channel():
+                    samples = array.array("h", open(raw, "rb").read())
+                    samples = samples[:len(samples) - len(samples) % 8]
+                    return [sum(1 for v in samples[c::8] if abs(v) > 64) for c in range(8)]
+                # The cat's voice is 1.6 s long: half of it is plenty in the loudest channel.
+                loud = wait_until(lambda: (lambda n: n if max(n) > 192000 // 2 else None)(
+                    loud_per_channel()), HEARD, "the cat's voice on the sink of eight")
+                soundrun.stop(toy)
+                soundrun.stop(recorder)
+                loud = loud_per_channel()
+                self.server.remove_sink(sink)
+                positions = channel_map.split(",")
+                for channel, position in enumerate(positions):
+                    if position == "lfe":
+                        self.assertEqual(loud[channel], 0, f"{position} carries the sound: {loud}")
+                    else:
+                        self.assertGreater(loud[channel], max(loud) * 0.9,
+                                           f"{position} lacks the sound: {loud}")
+
     def window_size(self, window):
         out = self.x.run("xdotool", "getwindowgeometry", "--shell", str(window), check=False)
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
@@ -179,15 +276,13 @@ class SoundServerTest(unittest.TestCase):
         driver or the toy's own stream, waits on it for ever. With the server stopped before the
         start or while the toy plays, `how` ends the toy 1.5 s later with exit 0, the window at
         its full size to the last."""
-        daemon = self.server.pulse_daemon
-        self.addCleanup(lambda: daemon.poll() is None and daemon.send_signal(signal.SIGCONT))
         if when == "before the start":
-            daemon.send_signal(signal.SIGSTOP)
+            self.server.freeze()
         toy = self.start_toy()
         window = self.x.windows_of(toy.pid)[0]
         if when == "during play":
             self.wait_heard("kelpo_a", toy.started, "the cat's voice")
-            daemon.send_signal(signal.SIGSTOP)
+            self.server.freeze()
         self.react_to_a_key()
         self.assertEqual(self.window_size(window), (640, 480))
         asked = time.monotonic()

@@ -137,9 +137,36 @@ class SoundServer:
         connection. PipeWire itself keeps running, as when a desktop restarts pipewire-pulse."""
         _stop(self.pulse_daemon)
 
+    @property
+    def serving(self):
+        """The processes a player's sound goes through: on PipeWire the graph and pipewire-pulse
+        (the toy plays into the graph, its recorder listens through pipewire-pulse), on PulseAudio
+        the one server."""
+        if self.kind == "pipewire":
+            return [self.daemons["pipewire"], self.daemons["pipewire-pulse"]]
+        return [self.daemons["pulseaudio"]]
+
+    def freeze(self):
+        """Stops the serving processes (SIGSTOP): a server that accepts and never answers."""
+        for p in self.serving:
+            p.send_signal(signal.SIGSTOP)
+
+    def thaw(self):
+        for p in self.serving:
+            if p.poll() is None:
+                p.send_signal(signal.SIGCONT)
+
+    def stop_server(self):
+        """Ends the whole server under its clients: on PipeWire the graph with its session manager
+        and pipewire-pulse."""
+        self.stop_pulse_daemon()
+        if self.kind == "pipewire":
+            _stop(self.daemons["wireplumber"])
+            _stop(self.daemons["pipewire"])
+
     def restart(self, sinks=("kelpo_a",)):
         """The server ended under its clients and started again, with the same sinks."""
-        self.stop_pulse_daemon()
+        self.stop_server()
         self.start()
         if self.kind == "pulseaudio":
             for sink in sinks:
@@ -152,6 +179,7 @@ class SoundServer:
             self.set_default(sinks[0])
 
     def close(self):
+        self.thaw()  # a test may have stopped them
         for p in reversed(list(self.daemons.values())):
             _stop(p)
         if self.bus:
@@ -180,12 +208,19 @@ class SoundServer:
         out = self.pactl("list", "short", "sinks", check=False) or ""
         return [line.split("\t")[1] for line in out.splitlines() if "\t" in line]
 
-    def add_sink(self, name):
-        self.pactl("load-module", "module-null-sink", f"sink_name={name}", *SINK_FORMAT,
+    def add_sink(self, name, channel_map=None, rate=RATE):
+        """A null sink; mono at 48 kHz unless given a channel map (comma-separated position
+        names, one a channel) and a rate."""
+        sink_format = SINK_FORMAT if channel_map is None else [
+            "format=s16le", f"rate={rate}", f"channels={len(channel_map.split(','))}",
+            f"channel_map={channel_map}"]
+        self.pactl("load-module", "module-null-sink", f"sink_name={name}", *sink_format,
                    f"sink_properties=device.description={name}")
         wait_until(lambda: name in self.sinks(), 20, f"the sink {name}")
 
     def remove_sink(self, name):
+        if name not in self.sinks():
+            return
         out = self.pactl("list", "short", "modules")
         for line in out.splitlines():
             fields = line.split("\t")

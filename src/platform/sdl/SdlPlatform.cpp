@@ -19,6 +19,11 @@
 namespace sdlbackend {
 namespace {
 
+// How long the first showing waits for the sound output to play: a PipeWire stream takes about
+// 80 ms after the window is ready (the graph's two long cycles before it takes the stream's);
+// a missing or hung server delays the first frame by this, no more.
+constexpr auto kFirstShowingWait = std::chrono::milliseconds(200);
+
 std::uint32_t ButtonMask(std::uint8_t button) {
   return SDL_BUTTON(button);
 }
@@ -131,10 +136,10 @@ void SdlPlatform::PlaceWindow() {
 void SdlPlatform::ShowWindow(bool visible) {
   if (!window_) return;
   if (visible && !shownOnce_) {
-    // The cat shows with its voice: hold the first showing until the voice can play, for as long
-    // as a sound server that is slow to answer may take, no longer.
+    // The cat shows with its voice: hold the first showing until the voice plays, for as long as
+    // a sound server that is slow to answer may take, no longer.
     shownOnce_ = true;
-    sound_->WaitUntilReady(std::chrono::milliseconds(500));
+    sound_->WaitUntilPlaying(std::chrono::steady_clock::now() + kFirstShowingWait);
   }
   if (visible) PlaceWindow();
   session_->ShowWindow(visible);

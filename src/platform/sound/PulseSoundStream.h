@@ -14,29 +14,22 @@
 #include <memory>
 
 #include "platform/sound/SoundPlayhead.h"
+#include "platform/sound/SoundStream.h"
 
 namespace soundoutput {
 
-class PulseSoundStream {
+class PulseSoundStream final : public SoundStream {
  public:
-  // The format the sounds must be prepared in: signed 16-bit in the machine's byte order.
-  static constexpr int kRate = 48000;
-  static constexpr int kChannels = 1;
-
-  // Said once when the server or the stream is lost (false), and once when it plays again (true).
-  using AvailabilityReport = void (*)(bool available);
-
   // Connects and waits, at most `limit`, until the stream plays what `playhead` gives; nullptr
   // when no server answers or it refuses the stream, or once `abandon` is set (the program ends).
   static std::unique_ptr<PulseSoundStream> Open(SoundPlayhead& playhead, AvailabilityReport report,
                                                 std::chrono::milliseconds limit,
                                                 const std::atomic<bool>& abandon);
-  ~PulseSoundStream();
+  ~PulseSoundStream() override;
   PulseSoundStream(const PulseSoundStream&) = delete;
   PulseSoundStream& operator=(const PulseSoundStream&) = delete;
 
-  // From any thread, without a lock: a new request to take, or a sound that has been prepared.
-  void Wake();
+  void Wake() override;
 
   struct Loop;  // libpulse's side, defined with the code
 

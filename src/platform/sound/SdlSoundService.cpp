@@ -23,6 +23,7 @@
 #include "media/SoundDecoder.h"
 #include "media/WaveFile.h"
 #include "platform/posix/ThreadSignals.h"
+#include "platform/sound/PipeWireSoundStream.h"
 #include "platform/sound/PulseSoundStream.h"
 #include "platform/sound/SoundConversion.h"
 #include "platform/sound/SoundPlayhead.h"
@@ -78,20 +79,37 @@ Uint16 FramesFor(SoundServer server) {
   return 512;  // ALSA, or a server elsewhere: about 10 ms
 }
 
-// The one choice of output. The program's own stream on a PulseAudio server, where it played
-// every sound whole with both cores loaded at the bare floor client's key-to-sound time, against
-// 13 ms for SDL's driver (bench/key_to_sound.py). SDL's device everywhere else: with no server
-// (ALSA, or SDL's dummy driver), on a driver asked for with SDL_AUDIODRIVER (the tests' disk
-// driver among them), and on PipeWire: pipewire-pulse honours the write over its queue too (3 ms
-// against SDL's 22 ms), but one sound of 60 came out damaged there, against none with SDL's 128
-// frames. KELPO_SOUND_STREAM=1 or 0 overrides the choice, for measuring.
-bool WantsOwnStream() {
-  if (const char* asked = std::getenv("KELPO_SOUND_STREAM"); asked && *asked)
-    return std::strcmp(asked, "0") != 0 && FindSoundServer() != SoundServer::Unknown;
-  if (const char* driver = std::getenv("SDL_AUDIODRIVER");
-      driver && *driver && std::strcmp(driver, "pulseaudio") != 0)
-    return false;
-  return FindSoundServer() == SoundServer::PulseAudio;
+enum class OutputKind { PipeWire, Pulse, Sdl };
+
+// The one choice of output. On PipeWire, the program's own PipeWire stream: the graph asks it for
+// each cycle on a real-time thread, where SDL's device, pushing through pipewire-pulse (whose
+// protocol thread is not real-time), left gaps in a third of the sounds with every core busy
+// (bench/key_to_sound.py), also with SDL's thread made real-time. On a PulseAudio server, the
+// program's own libpulse stream, where it played every sound whole with both cores loaded at the
+// bare floor client's key-to-sound time, against 13 ms for SDL's driver. SDL's device everywhere
+// else: with no server (ALSA, or SDL's dummy driver), and on a driver asked for with
+// SDL_AUDIODRIVER (the tests' disk driver among them). Each of the program's own streams that
+// does not start gives way to SDL's device. KELPO_SOUND_OUTPUT=pipewire, pulse or sdl overrides
+// the choice, for measuring.
+OutputKind ChooseOutput() {
+  if (const char* asked = std::getenv("KELPO_SOUND_OUTPUT"); asked && *asked) {
+    if (std::strcmp(asked, "pipewire") == 0) return OutputKind::PipeWire;
+    if (std::strcmp(asked, "pulse") == 0) return OutputKind::Pulse;
+    return OutputKind::Sdl;
+  }
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver &&
+                                                           std::strcmp(driver, "pulseaudio") != 0 &&
+                                                           std::strcmp(driver, "pipewire") != 0)
+    return OutputKind::Sdl;
+  switch (FindSoundServer()) {
+    case SoundServer::PipeWire:
+      return OutputKind::PipeWire;
+    case SoundServer::PulseAudio:
+      return OutputKind::Pulse;
+    case SoundServer::Unknown:
+      break;
+  }
+  return OutputKind::Sdl;
 }
 
 void SaySoundAvailable(bool available) {
@@ -120,7 +138,7 @@ struct SdlSoundService::Output {
   static constexpr std::size_t kSounds = std::size(kProgramSounds);
 
   void Run();
-  bool OpenStream();
+  bool OpenStream(OutputKind kind);
   void PrepareAll();
   bool StartAudio();
   bool OpenDevice(bool reopening);
@@ -129,6 +147,7 @@ struct SdlSoundService::Output {
   void Reopen();
   void StopAudio();
   void MarkReady();
+  void WaitForCallback();
   static int SDLCALL WatchEvents(void* self, SDL_Event* event);
   static void SDLCALL Fill(void* self, Uint8* stream, int length);
 
@@ -141,19 +160,20 @@ struct SdlSoundService::Output {
   SoundPlayhead playhead{sounds.data(), kSounds, request};
   // The program's own stream, when it plays; set before the first Play can come, and ended by
   // the service thread as it ends.
-  std::unique_ptr<PulseSoundStream> stream;
-  std::atomic<PulseSoundStream*> wakeStream{nullptr};
+  std::unique_ptr<SoundStream> stream;
+  std::atomic<SoundStream*> wakeStream{nullptr};
 
   // Owned by the service thread, except where marked.
   std::string driver;
   bool audioStarted = false;
   std::atomic<SDL_AudioDeviceID> device{0};  // read by the event watch
+  std::atomic<bool> called{false};           // the callback has run since the device opened
   SDL_AudioSpec spec{};
   SDL_AudioSpec convertedFor{};  // the format the prepared sounds are in
 
   std::mutex mutex;  // guards what follows; never taken on a key's path or in the callback
   std::condition_variable wake;
-  bool ready = false;  // the device tried and the cat's voice prepared
+  bool ready = false;  // the output tried, playing if it opened, and the cat's voice prepared
   bool lost = false;
   bool stopping = false;
   bool done = false;                 // the thread has closed everything and is about to return
@@ -200,13 +220,17 @@ void SdlSoundService::Play(std::string_view name) {
   const std::uint32_t sound = index < Output::kSounds ? static_cast<std::uint32_t>(index + 1) : 0;
   o.request.store((++o.serial << 8) | sound, std::memory_order_release);
   // SDL's callback looks at every buffer by itself; the stream's loop is woken.
-  if (PulseSoundStream* stream = o.wakeStream.load(std::memory_order_acquire)) stream->Wake();
+  if (SoundStream* stream = o.wakeStream.load(std::memory_order_acquire)) stream->Wake();
 }
 
 void SdlSoundService::WaitUntilReady(std::chrono::milliseconds limit) {
+  WaitUntilPlaying(std::chrono::steady_clock::now() + limit);
+}
+
+void SdlSoundService::WaitUntilPlaying(std::chrono::steady_clock::time_point deadline) {
   Output& o = *output_;
   std::unique_lock lock(o.mutex);
-  o.wake.wait_for(lock, limit, [&o] { return o.ready; });
+  o.wake.wait_until(lock, deadline, [&o] { return o.ready; });
 }
 
 void SdlSoundService::Output::MarkReady() {
@@ -217,10 +241,21 @@ void SdlSoundService::Output::MarkReady() {
   wake.notify_all();
 }
 
+void SdlSoundService::Output::WaitForCallback() {
+  // The callback takes no lock to tell: looked at in short slices, for as long as a server that
+  // is slow to start its stream may take, no longer.
+  constexpr auto kSlice = std::chrono::milliseconds(5);
+  constexpr auto kLimit = std::chrono::milliseconds(500);
+  std::unique_lock lock(mutex);
+  for (auto waited = std::chrono::milliseconds(0);
+       waited < kLimit && !stopping && !called.load(std::memory_order_relaxed); waited += kSlice)
+    wake.wait_for(lock, kSlice);
+}
+
 void SdlSoundService::Output::Run() {
   // The main thread's wait is the one a close request has to interrupt.
   posixsignals::BlockTerminationSignalsOnThisThread();
-  if (WantsOwnStream() && OpenStream()) {
+  if (OpenStream(ChooseOutput())) {
     // A sound asked for before it was prepared starts once it is.
     PrepareAll();
     std::unique_lock lock(mutex);
@@ -251,13 +286,23 @@ void SdlSoundService::Output::Run() {
   wake.notify_all();
 }
 
-bool SdlSoundService::Output::OpenStream() {
-  stream = PulseSoundStream::Open(playhead, &SaySoundAvailable, kStreamConnectLimit, abandon);
+bool SdlSoundService::Output::OpenStream(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::PipeWire:
+      stream =
+          PipeWireSoundStream::Open(playhead, &SaySoundAvailable, kStreamConnectLimit, abandon);
+      break;
+    case OutputKind::Pulse:
+      stream = PulseSoundStream::Open(playhead, &SaySoundAvailable, kStreamConnectLimit, abandon);
+      break;
+    case OutputKind::Sdl:
+      break;
+  }
   if (!stream) return false;
   spec = SDL_AudioSpec{};
-  spec.freq = PulseSoundStream::kRate;
+  spec.freq = SoundStream::kRate;
   spec.format = AUDIO_S16SYS;
-  spec.channels = PulseSoundStream::kChannels;
+  spec.channels = SoundStream::kChannels;
   wakeStream.store(stream.get(), std::memory_order_release);
   return true;
 }
@@ -271,6 +316,7 @@ void SdlSoundService::Output::PrepareAll() {
     stream->Wake();
   } else {
     SDL_PauseAudioDevice(device, 0);
+    WaitForCallback();
   }
   MarkReady();
   for (std::size_t i = 0; i < kSounds; ++i) {
@@ -318,6 +364,7 @@ bool SdlSoundService::Output::OpenDevice(bool reopening) {
   }
   // Nothing from before is resumed: the next Play starts afresh.
   playhead.Reset();
+  called.store(false, std::memory_order_relaxed);
   device = opened;
   return true;
 }
@@ -365,6 +412,8 @@ void SdlSoundService::Output::Reopen() {
   }
   if (!SameFormat(spec, convertedFor)) ConvertAgain();
   SDL_PauseAudioDevice(device, 0);
+  // Back once SDL's thread has been asked for sound, not when the device is merely open.
+  WaitForCallback();
   SaySoundAvailable(true);
 }
 
@@ -392,6 +441,7 @@ int SDLCALL SdlSoundService::Output::WatchEvents(void* userdata, SDL_Event* even
 
 void SDLCALL SdlSoundService::Output::Fill(void* userdata, Uint8* stream, int length) {
   auto* self = static_cast<Output*>(userdata);
+  self->called.store(true, std::memory_order_relaxed);
   self->playhead.TakeRequest();
   self->playhead.Fill(stream, static_cast<std::size_t>(length), self->spec.silence);
 }

@@ -34,7 +34,14 @@ class SdlSoundService final : public sound::SoundService {
   SdlSoundService& operator=(const SdlSoundService&) = delete;
 
   void Play(std::string_view name) override;
+  // WaitUntilPlaying, for at most `limit` from now.
   void WaitUntilReady(std::chrono::milliseconds limit) override;
+
+  // Returns once a Play would be heard at once: the cat's voice prepared and the output playing
+  // (the server asks it for sound, at the pace it keeps from then on), or there is no output at
+  // all; or at `deadline`, whatever the server does. The display roads call it before their first
+  // frame, so that the cat is never seen before it can be heard.
+  void WaitUntilPlaying(std::chrono::steady_clock::time_point deadline);
 
   // Ends the output, waiting at most `limit` for its thread. False when the thread did not come
   // back in time (it waits inside SDL or libpulse on a server that does not answer): it is left
