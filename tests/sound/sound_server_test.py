@@ -202,7 +202,14 @@ class SoundServerTest(unittest.TestCase):
     def test_the_cat_is_heard_no_later_than_the_first_frame(self):
         # Measured at the sink: on PipeWire the graph takes a new stream only after two cycles of
         # the long quantum it idles at, and a frame shown once the device is open came 70 ms
-        # before the voice. The recording's stamps are 5 ms apart.
+        # before the voice. Recorded in reads of 2048 samples, so that the recording does not
+        # hold the graph at a short cycle itself; the stamps still bound each sample's time. (On a
+        # machine so loaded that the first frame itself takes several hundred milliseconds, the
+        # voice comes first whatever the toy does.)
+        self.recorders.pop("kelpo_a").stop()
+        self.recorders["kelpo_a"] = recorder = soundrun.Recorder(
+            self.server, "kelpo_a", self.x.workdir, "idle", chunk=2048)
+        self.addCleanup(recorder.stop)
         toy = soundrun.start_toy(self.x, self.server, {"KELPO_TRACE_FIRST_FRAME": "1"})
         self.toy = toy
         cat = self.wait_heard("kelpo_a", toy.started, "the cat's voice")

@@ -51,11 +51,12 @@ def session_env(server):
 class Recorder:
     """monitor_recorder on one sink's monitor, from now until stop()."""
 
-    def __init__(self, server, sink, workdir, tag):
+    def __init__(self, server, sink, workdir, tag, chunk=None):
         self.raw = os.path.join(workdir, f"{tag}.raw")
         self.stamps = os.path.join(workdir, f"{tag}.stamps")
         self.process = subprocess.Popen(
-            [program("MONITOR_RECORDER"), f"{sink}.monitor", self.raw, self.stamps],
+            [program("MONITOR_RECORDER"), f"{sink}.monitor", self.raw, self.stamps]
+            + ([str(chunk)] if chunk else []),
             env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(self.stamps) and os.path.getsize(self.stamps) > 0, 20,
                    f"the recording of {sink}")

@@ -1,7 +1,9 @@
 // Records what a sound server plays on one sink, through the sink's monitor, with the time each
-// piece arrived:
+// piece arrived, CHUNK samples a read (240, 5 ms, unless told; the server's graph runs no longer a
+// cycle than the recorder asks for, so a long chunk leaves PipeWire's graph at the long quantum it
+// idles at):
 //
-//   monitor_recorder SOURCE RAW STAMPS
+//   monitor_recorder SOURCE RAW STAMPS [CHUNK]
 //
 // RAW gets the samples, signed 16-bit little-endian mono at 48 kHz (the sinks the tests make have
 // that format, so nothing is converted); STAMPS gets one line per read, "<samples so far>
@@ -20,12 +22,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kChunk = 240;  // 5 ms: the resolution of the stamps
+constexpr int kChunk = 240;  // 5 ms: the resolution of the stamps, unless told
 
 std::atomic<bool> g_stop{false};
 
@@ -42,8 +46,14 @@ long long Now() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: monitor_recorder SOURCE RAW STAMPS\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: monitor_recorder SOURCE RAW STAMPS [CHUNK]\n");
+    return 2;
+  }
+  const int chunk = argc == 5 ? std::atoi(argv[4]) : kChunk;
+  if (chunk < 16 || chunk > kRate) {
+    std::fprintf(stderr, "monitor_recorder: a chunk of %s samples is out of 16-%d\n", argv[4],
+                 kRate);
     return 2;
   }
   // Never outlive the test or benchmark that started it.
@@ -61,7 +71,7 @@ int main(int argc, char** argv) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.fragsize = kChunk * 2;
+  attr.fragsize = static_cast<std::uint32_t>(chunk * 2);
   long long samples = 0;
   bool connectedOnce = false;
   while (!g_stop) {
@@ -75,12 +85,12 @@ int main(int argc, char** argv) {
     }
     if (connectedOnce) std::fprintf(stamps, "break %lld\n", samples);
     connectedOnce = true;
-    std::int16_t buffer[kChunk];
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(chunk));
     while (!g_stop) {
-      if (pa_simple_read(s, buffer, sizeof buffer, &error) < 0) break;
+      if (pa_simple_read(s, buffer.data(), buffer.size() * 2, &error) < 0) break;
       const long long now = Now();
-      std::fwrite(buffer, sizeof buffer, 1, raw);
-      samples += kChunk;
+      std::fwrite(buffer.data(), buffer.size() * 2, 1, raw);
+      samples += chunk;
       std::fprintf(stamps, "%lld %lld\n", samples, now);
       std::fflush(raw);
       std::fflush(stamps);
