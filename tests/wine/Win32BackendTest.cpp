@@ -617,6 +617,15 @@ int main(int argc, char** argv) {
     OtherWindow other;
     const auto lost = Collect(p, 1, IsFocus);
     Check(lost.size() == 1 && lost[0].Kind == vcl::EventKind::FocusLost, "losing the focus");
+    Check(!Confined(cornerRect), "another window in front: the pointer is free");
+    // Confined again while the window is not in front (Windows keeps a clip across a change of the
+    // foreground window; under Wine with some window managers the window never gets the front):
+    // let go at the next batch of messages, for the window in front.
+    ClipCursor(&cornerRect);
+    PostMessageA(window, WM_NULL, 0, 0);
+    vcl::Event any;
+    p.NextEvent(any, false);
+    Check(!Confined(cornerRect), "a confinement while another window is in front is let go");
     SetForegroundWindow(window);
     SetFocus(window);
     const auto back = Collect(p, 1, IsFocus);
@@ -631,17 +640,18 @@ int main(int argc, char** argv) {
   // activation would set it again too.
   Sleep(vcl::Win32PointerConfinement::kSettleMs + 100);
   Drain(p);
+  bool released = false;
   std::thread releaser([&] {
     Sleep(200);
     ClipCursor(nullptr);
+    RECT now;
+    released = GetClipCursor(&now) && !(now.right == 400 && now.bottom == 300);
     PostMessageA(window, WM_CLOSE, 0, 0);
   });
   vcl::Event got;
   while (p.NextEvent(got, true) && got.Kind != vcl::EventKind::CloseRequest) {
   }
   releaser.join();
-  GetClipCursor(&clip);
-  const bool released = !(clip.right == 400 && clip.bottom == 300);
   p.NextEvent(got, false);
   GetClipCursor(&clip);
   Check(released && clip.left == 0 && clip.top == 0 && clip.right == 400 && clip.bottom == 300,

@@ -135,12 +135,15 @@ class Win32Platform final : public Platform {
       // Showing moves the foreground here, which releases the pointer under Wine: the
       // confinement the program set while the window was hidden is noted first, and kept.
       confinement_.Note();
+      shown_ = true;
       ::ShowWindow(window_, SW_SHOW);
       SetForegroundWindow(window_);
       SetFocus(window_);
     } else {
+      shown_ = false;
       ::ShowWindow(window_, SW_HIDE);
     }
+    FollowHoldRule();
   }
 
   bool NextEvent(Event& event, bool wait) override {
@@ -149,7 +152,10 @@ class Win32Platform final : public Platform {
     // first.
     WatchScreen();
     confinement_.ProgramRan(InFront(), GetTickCount());
+    FollowHoldRule();
     const bool got = NextQueued(event, wait);
+    // The batch of messages is handled: the pointer held or freed as they left the window.
+    FollowHoldRule();
     confinement_.HandOver(InFront());
     return got;
   }
@@ -329,6 +335,11 @@ class Win32Platform final : public Platform {
       case WM_ACTIVATE:
         SetFocused(LOWORD(wParam) != WA_INACTIVE);
         return false;  // DefWindowProc gives the window the keyboard focus
+      case WM_ACTIVATEAPP:
+        // Another program's window came to the front: the window may hear no WM_ACTIVATE of its
+        // own first (a foreground change that the system makes on another thread's behalf).
+        if (!wParam) SetFocused(false);
+        return false;
       case WM_DISPLAYCHANGE:
         WatchScreen();
         return false;
@@ -338,7 +349,7 @@ class Win32Platform final : public Platform {
           return true;
         }
         if (wParam != kSettleTimer) return false;
-        if (!confinement_.Settle(InFront(), GetTickCount())) KillTimer(hwnd, kSettleTimer);
+        if (!confinement_.Settle(HoldsPointer(), GetTickCount())) KillTimer(hwnd, kSettleTimer);
         return true;
       case WM_SETFOCUS:
         SetFocused(true);
@@ -490,7 +501,7 @@ class Win32Platform final : public Platform {
     if (now == screen_) return;
     screen_ = now;
     if (window_) {
-      confinement_.Unsettled(GetTickCount(), InFront());
+      confinement_.Unsettled(GetTickCount(), HoldsPointer());
       SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
     }
     Push(Event{.Kind = EventKind::ScreenChanged});
@@ -498,14 +509,26 @@ class Win32Platform final : public Platform {
 
   bool InFront() const { return focused_ && window_ && GetForegroundWindow() == window_; }
 
+  // The pointer rule, for this window: shown, in front, and not at its end.
+  bool HoldsPointer() const {
+    return confinement_.Holds({.Asked = std::nullopt,
+                               .Shown = shown_ && window_ && IsWindowVisible(window_),
+                               .Focused = InFront(),
+                               .Ending = closed_});
+  }
+  void FollowHoldRule() { confinement_.Follow(HoldsPointer()); }
+
   void SetFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
     if (focused) {
-      confinement_.Unsettled(GetTickCount(), true);
+      confinement_.Unsettled(GetTickCount(), HoldsPointer());
       // Wine's late releases come from other threads while this one waits for messages: set the
       // confinement again now and then while the activation settles, without waiting for them.
       SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
+    } else {
+      // At once: the pointer is the window's that took the front.
+      FollowHoldRule();
     }
     Push(Event{.Kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
   }
@@ -517,6 +540,7 @@ class Win32Platform final : public Platform {
   bool classRegistered_ = false;
   bool closed_ = false;
   bool focused_ = false;
+  bool shown_ = false;
   Win32PointerConfinement confinement_;
   ScreenLayout screen_;
   bool pointerVisible_ = true;

@@ -37,21 +37,47 @@ void Win32PointerConfinement::Note() {
   if (GetClipCursor(&clip)) Take(clip);
 }
 
-void Win32PointerConfinement::Unsettled(DWORD now, bool inFront) {
+bool Win32PointerConfinement::Holds(const sharedplatform::HoldInputs& window) const {
+  sharedplatform::HoldInputs in = window;
+  in.Asked.reset();
+  if (wanted_) in.Asked = vcl::TRect{area_.left, area_.top, area_.right, area_.bottom};
+  return sharedplatform::AreaToHold(in).has_value();
+}
+
+void Win32PointerConfinement::Follow(bool hold) {
+  RECT clip;
+  const bool known = GetClipCursor(&clip);
+  if (!hold) {
+    // The program's confinement in force while the pointer is to be free: let it go (not taken
+    // for the program's release: it changes outside the program's code). Another program's clip
+    // is left alone.
+    if (wanted_ && known && Same(clip, area_)) ClipCursor(nullptr);
+    return;
+  }
+  // A release seen while the program's code ran is not undone before it is told apart.
+  if (releaseSeen_) return;
+  // A lost X grab does not show in GetClipCursor, but a pointer outside the area does; while
+  // settling it is set again regardless.
+  POINT pointer;
+  const bool outside = GetCursorPos(&pointer) && !PtInRect(&area_, pointer);
+  if (settling_ || !known || !Same(clip, area_) || outside) Apply();
+}
+
+void Win32PointerConfinement::Unsettled(DWORD now, bool hold) {
   ++upsets_;
   unsettledAt_ = now;
   settling_ = true;
   // A release seen just before was the system's.
   releaseSeen_ = false;
-  if (wanted_ && inFront) Apply();
+  if (hold) Apply();
 }
 
-bool Win32PointerConfinement::Settle(bool inFront, DWORD now) {
+bool Win32PointerConfinement::Settle(bool hold, DWORD now) {
   if (!settling_ || now - unsettledAt_ >= kSettleMs) {
     settling_ = false;
     return false;
   }
-  if (inFront && wanted_) Apply();
+  if (hold) Apply();
   return true;
 }
 
@@ -91,12 +117,6 @@ void Win32PointerConfinement::ProgramRan(bool inFront, DWORD now) {
     }
     releaseSeen_ = false;
   }
-  if (!inFront || !wanted_) return;
-  // A lost X grab does not show in GetClipCursor, but a pointer outside the area does; while
-  // settling it is set again regardless.
-  POINT pointer;
-  const bool outside = GetCursorPos(&pointer) && !PtInRect(&area_, pointer);
-  if (settling_ || !known || !Same(clip, area_) || outside) Apply();
 }
 
 void Win32PointerConfinement::Apply() {

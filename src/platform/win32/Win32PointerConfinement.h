@@ -16,12 +16,17 @@
 // the program is kept: that is how it ends. It is told from Wine's release at Alt+Tab, which also
 // comes while the window still counts as in front, by the window staying in front for a while.
 //
-// While another program is in front the pointer is that program's: the confinement is not set
-// again until the window is back, so the backend never holds the pointer away from the program the
-// user switched to (under Wine a confinement is an X pointer grab).
+// Whether the confinement is to be in force at all is the rule every backend follows
+// (platform/shared/PointerHold.h): only while the play window is shown and in front, and the
+// program is not ending. While another program is in front the pointer is that program's: the
+// backend lets the confinement go (Windows keeps a clip across a change of the foreground window,
+// and a window that never gets the front, as under Wine with some window managers, would hold the
+// pointer away from the desktop for good) and sets it again once the window is back.
 #pragma once
 
 #include <windows.h>
+
+#include "platform/shared/PointerHold.h"
 
 namespace vcl {
 
@@ -41,15 +46,22 @@ class Win32PointerConfinement {
   // Takes the confinement in force as the program's (before the first showing, or after a call
   // through the seam).
   void Note();
+  // Whether the rule holds the pointer now, given the window's state: the program wants a
+  // confinement, and the window is shown, in front, and not at its end.
+  bool Holds(const sharedplatform::HoldInputs& window) const;
+  // Makes the confinement in force what the rule says (`hold`, from Holds()): sets the program's
+  // confinement again where the system dropped it or the pointer is seen outside it, or lets it
+  // go while the rule says the pointer is free. The one place the backend changes it.
+  void Follow(bool hold);
   // The system may have dropped the confinement at `now` (GetTickCount): the window came to the
-  // front, or the screen changed. Sets the program's confinement again if the window is in front,
-  // and takes no change for the program's until this settles.
-  void Unsettled(DWORD now, bool inFront);
+  // front, or the screen changed. Takes no change for the program's until this settles.
+  void Unsettled(DWORD now, bool hold);
   // A step of the settling; false once it is over.
-  bool Settle(bool inFront, DWORD now);
+  bool Settle(bool hold, DWORD now);
   // The backend hands over to the program's code, with an event or with none.
   void HandOver(bool inFront);
-  // The backend is called again: the program's code has run since HandOver.
+  // The backend is called again: the program's code has run since HandOver. Takes what the
+  // program changed for its own.
   void ProgramRan(bool inFront, DWORD now);
 
  private:
