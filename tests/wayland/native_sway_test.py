@@ -12,7 +12,7 @@ from compositor import (BACKGROUND, BAR_COLOUR, HELD, Session, Sway, ToyOnCompos
                         check_escape_ends, check_the_animals, check_the_end_when_sway_dies,
                         check_two_keys_and_tab_then_escape, new_colour, skip_unless_runnable)
 from pictures import CAT, place_of
-from toy import MAROON, shown
+from toy import GRAB, MAROON, shown
 from xsession import wait_until
 
 
@@ -40,6 +40,20 @@ def native_toy(session, **env):
     if window.get("shell") != "xdg_shell":
         raise AssertionError(f"not a native window: {window}")
     return toy
+
+
+def edges_as_drawn(shot, corner, edge=4):
+    """Where the first `edge` columns and rows of `shot` differ from the toy's colour with the cat
+    drawn at `corner` (partly off screen): the first such pixel with what it shows, or None."""
+    def expected(x, y):
+        cx, cy = x - corner[0], y - corner[1]
+        if 0 <= cx < CAT.width and 0 <= cy < CAT.height and CAT.rows[cy][cx] != CAT.transparent:
+            return CAT.rows[cy][cx]
+        return MAROON
+    strips = [(x, y) for y in range(shot.height) for x in range(edge)]
+    strips += [(x, y) for y in range(edge) for x in range(edge, shot.width)]
+    return next(((x, y, shot.pixel(x, y)) for x, y in strips
+                 if shot.pixel(x, y) != expected(x, y)), None)
 
 
 class NativeOnSway(unittest.TestCase):
@@ -81,6 +95,46 @@ class NativeOnSway(unittest.TestCase):
     def test_the_animals_swap_on_the_buttons_with_their_voices_and_follow_the_pointer(self):
         with Sway() as s:
             check_the_animals(self, s, native_toy(s))
+
+    def test_the_cat_carried_past_the_top_and_left_edges_leaves_the_window_in_place(self):
+        # The cat follows the pointer less its grab point: with the pointer held at (0, 0) or
+        # near the left edge, the picture's subsurface reaches past the window. Its window
+        # geometry keeps sway from widening the window by the overhang and moving it right and
+        # down, which left a black band along the left and top edges.
+        with Sway() as s:
+            toy = native_toy(s)
+            toy.wait_first_showing()
+            output = s.outputs()[0]["rect"]
+            s.input.send("move 3000 2000")
+            shown(s, CAT, "the cat at the corner", at=HELD)
+            # The toy moves the cat by each motion it sees on it, so the pointer goes in steps,
+            # each waited for, to stay on the cat and carry it along.
+            at = (399, 299)
+            for pointer in [(0, 0), (30, 150), (200, 0)]:
+                with self.subTest(pointer=pointer):
+                    while at != pointer:
+                        step = [max(-40, min(40, to - now)) for now, to in zip(at, pointer)]
+                        s.input.send(f"move {step[0]} {step[1]}")
+                        at = (at[0] + step[0], at[1] + step[1])
+                        corner = (at[0] - GRAB, at[1] - GRAB)
+                        if min(corner) >= 0:
+                            shown(s, CAT, "the cat carried", at=corner)
+                            continue
+                        seen = []
+
+                        def drawn():
+                            shot = s.screenshot()
+                            seen[:] = [edges_as_drawn(shot, corner)]
+                            return shot if seen[0] is None else None
+                        try:
+                            shot = wait_until(drawn, 10, f"the cat drawn at {corner}")
+                        except AssertionError as late:
+                            s.screenshot().save_png(s.path("past-the-edge-failed.png"))
+                            raise AssertionError(f"{late}: (x, y, colour) {seen[0]}") from None
+                    shot.save_png(s.path(f"past-the-edge-{pointer[0]}-{pointer[1]}.png"))
+                    self.assertEqual(s.window_of(toy.process)["rect"], output)
+            check_escape_ends(self, s, toy)
+            self.assertEqual(own_lines(toy.process), [])
 
     def test_a_close_request_hides_the_window_and_ends_after_the_wait(self):
         with Sway() as s:
