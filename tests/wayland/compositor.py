@@ -1,6 +1,6 @@
 """Real Wayland compositors for the tests: sway 1.7 (wlroots) and mutter 43 (GNOME's compositor)
-run headless, weston 10 nested in an Xvfb of the session's own, each with Xwayland, in private
-mount and network namespaces of their own.
+run headless, weston 10 and kwin 5.27 nested in an Xvfb of the session's own, each with Xwayland,
+in private mount and network namespaces of their own.
 
 Xwayland and mutter pick their X display number themselves from :0 up, and a test may run beside
 other X servers; so each session gets its own /tmp (a tmpfs, with a root-owned /tmp/.X11-unix of
@@ -17,7 +17,8 @@ may not enter (a clone in /root, mode 0700), so that it is reached wherever the 
 
 Input: on sway, a small client of the virtual pointer and keyboard protocols (wlr_input), kept
 running and fed from a pipe; on mutter, its remote-desktop D-Bus interface through mutter_input.py;
-on weston, the X input of the Xvfb it runs in (xdotool).
+on weston, the X input of the Xvfb it runs in (xdotool); on kwin, a small client of its fake-input
+protocol (kwin_input).
 Everything waits by polling for what it expects, with a deadline, never by a fixed sleep.
 """
 
@@ -715,17 +716,18 @@ class NestedSession(Session):
     def host_run(self, *args, check=True):
         return self.run(*args, extra_env={"DISPLAY": self.HOST}, check=check)
 
-    def _place_output_windows(self, window_class):
-        """Puts the compositor's output windows (of X class `window_class`) side by side on the
-        Xvfb's screen, in the order of their names, and keeps their ids."""
+    def _place_output_windows(self, title):
+        """Puts the compositor's output windows (the top-level windows whose title starts with
+        `title`) side by side on the Xvfb's screen, in the order of their titles, then of their
+        making, and keeps their ids."""
         def found():
-            out = self.host_run("xdotool", "search", "--class", window_class, check=False)
-            ids = [int(w) for w in out.split()]
-            return ids if len(ids) == self.output_count else None
-        ids = wait_until(found, 20, "the compositor's output windows")
-        named = sorted((self.host_run("xprop", "-id", str(w), "_NET_WM_NAME", "WM_NAME"), w)
-                       for w in ids)
-        self.output_windows = [w for _, w in named]
+            tree = self.host_run("xwininfo", "-root", "-children", check=False)
+            named = sorted((line.split('"')[1], int(line.split()[0], 16))
+                           for line in tree.splitlines()
+                           if line.strip().startswith("0x") and f'"{title}' in line)
+            return named if len(named) == self.output_count else None
+        self.output_windows = [w for _, w in wait_until(found, 20,
+                                                         "the compositor's output windows")]
         for i, window in enumerate(self.output_windows):
             self.host_run("xdotool", "windowmove", str(window), str(i * self.output_size[0]), "0")
         wait_until(lambda: all(self._window_left(w) == i * self.output_size[0]
@@ -848,6 +850,101 @@ path=/bin/true
     def kill(self):
         self.weston.kill()
         self.weston.wait()
+
+
+class Kwin(NestedSession):
+    """KDE's kwin_wayland 5.27 on its X11 backend in the session's Xvfb, with Xwayland, on a D-Bus
+    session bus of its own (its scripting takes the close requests), with no Plasma shell: the
+    desktop is kwin's black. Input through kwin's fake-input protocol (kwin_input)."""
+
+    PROGRAMS = ["kwin_wayland", "Xvfb", "Xwayland", "xdotool", "dbus-daemon", "dbus-send"]
+
+    def __init__(self, width=1920, height=1080, outputs=1, scale=1):
+        super().__init__("kwin")
+        try:
+            self._start(width, height, outputs, scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width, height, outputs, scale):
+        self._start_host(width, height, outputs)
+        self.bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               "--address=unix:path=" + self.path("bus")], name="dbus")
+        wait_until(lambda: os.path.exists(self.path("bus")), 10, "the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + self.path("bus")
+        # A copy without the file capability Debian's binary has, which makes exec fail in the
+        # session (setpriv has cleared the bounding set's right to it).
+        kwin = self.path("kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), kwin)
+        os.chmod(kwin, 0o755)
+        args = [kwin, "--x11-display", self.HOST, "--xwayland", "--socket", "wayland-kwin",
+                "--width", str(width // scale), "--height", str(height // scale),
+                "--output-count", str(outputs)]
+        if scale != 1:
+            args += ["--scale", str(scale)]
+        # The fake-input protocol and the scripting for clients kwin has not been told to trust;
+        # the software renderer, as the Xvfb has no GPU.
+        self.kwin = self.start(args, {"DISPLAY": self.HOST,
+                                      "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1",
+                                      "KWIN_COMPOSE": "Q"}, name="kwin")
+        wait_until(lambda: os.path.exists(os.path.join(self.runtime, "wayland-kwin")) or
+                   self.kwin.poll() is not None, 20, "kwin's socket")
+        if self.kwin.poll() is not None:
+            raise RuntimeError("kwin ended: " + self.stderr_of(self.kwin)[-2000:])
+        self.env["WAYLAND_DISPLAY"] = "wayland-kwin"
+        self._place_output_windows("KDE Wayland Compositor")
+        self.x_display(20)
+        self.input = None
+        self.start_input()
+
+    def start_input(self):
+        self.input = InputClient(self, [self.copy_in(tool("WAYLAND_KWIN_INPUT"))],
+                                 what="kwin_input")
+
+    def script(self, source):
+        """Runs a KWin script (JavaScript) in kwin; what it print()s goes to kwin's stderr."""
+        number = len(glob.glob(self.path("script-*.js")))
+        path = self.write(f"script-{number}.js", source)
+        name = f"kelpo-{number}"
+        self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                 "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name)
+        # Runs the scripts loaded and not running yet: this one.
+        self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                 "org.kde.kwin.Scripting.start")
+
+    def pointer_position(self):
+        """Where kwin's pointer is, in the layout's logical pixels."""
+        mark = f"kelpo-cursor-{time.monotonic_ns()}"
+        self.script(f'print("{mark}", workspace.cursorPos.x, workspace.cursorPos.y);')
+
+        def printed():
+            for line in self.stderr_of(self.kwin).splitlines():
+                if mark in line:
+                    return line
+            return None
+        words = wait_until(printed, 5, "kwin's script's answer").split()
+        return int(words[-2]), int(words[-1])
+
+    def pointer_moves_freely(self):
+        """Moves the pointer near the far corner of the last output: true when it gets there, so
+        no lock holds it."""
+        width, height = self.output_size
+        target = (self.output_count * width - 40, height - 40)
+        self.move_pointer_to(*target)
+        try:
+            wait_until(lambda: self.pointer_position() == target, 5, "the pointer there")
+            return True
+        except AssertionError:
+            return False
+
+    def close_window(self):
+        """Asks the active window to close, as its title bar's button does."""
+        self.script("workspace.activeClient.closeWindow();")
+
+    def kill(self):
+        self.kwin.kill()
+        self.kwin.wait()
 
 
 def check_way_back_from_the_corner(session):
