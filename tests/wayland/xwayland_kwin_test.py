@@ -71,9 +71,11 @@ class XwaylandOnKwin(unittest.TestCase):
             toy.wait_first_showing()
             sent = time.monotonic()
             k.close_window()
-            wait_until(lambda: k.screenshot().count(MAROON) == 0, 5, "the window gone")
+            wait_until(lambda: toy.probe("mapped", toy.window) == "unmapped", 5,
+                       "the window unmapped")
             self.assertIsNone(toy.process.poll(), "hidden before the program ends")
             toy.assert_ends_after_the_wait(self, sent)
+            self.assertEqual(k.screenshot().count(MAROON), 0)
 
     def test_a_second_start_exits_and_leaves_the_first_playing(self):
         with Kwin() as k:
