@@ -49,8 +49,8 @@ add_custom_target(kelpo_compressed_docs ALL
 install(FILES ${PROJECT_BINARY_DIR}/data/kelpo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The documentation: README, the licence, and the same licence and the change log in the form
-# Debian's tools read (copyright, changelog.gz).
-configure_file(${kelpo_data}/copyright.in ${PROJECT_BINARY_DIR}/data/copyright @ONLY)
-install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/data/copyright
+# Debian's tools read (copyright, changelog.gz). The copyright is the Debian package's own, one file
+# for both.
+install(FILES README.md LICENSE ${PROJECT_SOURCE_DIR}/debian/copyright
               ${PROJECT_BINARY_DIR}/data/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
