@@ -158,11 +158,11 @@ EOF
 
 run_lintian() {
   say "lintian --pedantic --info --display-experimental on the source and binary packages"
-  # Every tag shown fails: the ones that stay are overridden in debian/ with their reasons.
+  # Every tag shown fails; the few that stay are overridden in debian/, each with its reason, and
+  # listed here as O:.
   logged "$work/result/lintian.log" lintian --pedantic --info --display-experimental \
-    --fail-on error,warning,info,pedantic,experimental "$changes"
-  echo "ok: lintian shows no tag (overridden: $(lintian --pedantic --info --display-experimental \
-    --show-overrides "$changes" | grep -c '^O:') tags, each with its reason in debian/)"
+    --show-overrides --fail-on error,warning,info,pedantic,experimental "$changes"
+  echo "ok: lintian shows no tag but $(grep -c '^O:' "$work/result/lintian.log") overridden"
 }
 
 run_hardening_check() {
@@ -276,4 +276,9 @@ for step in "${steps[@]}"; do
     piuparts) run_piuparts ;;
   esac
 done
-say "done"
+# The processor time the steps took (their programs' user and system time, chroots included),
+# beside the time on the clock: on a busy machine the clock says more about the neighbours.
+times >"$work/tmp/times"
+read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$work/tmp/times")
+rm "$work/tmp/times"
+say "done: ${steps[*]} in $(($(date +%s) - started)) s; processor time $cpu_user user, $cpu_sys system"
