@@ -159,9 +159,13 @@ EOF
 run_lintian() {
   say "lintian --pedantic --info --display-experimental on the source and binary packages"
   # Every tag shown fails; the few that stay are overridden in debian/, each with its reason, and
-  # listed here as O:.
+  # listed as O: (lintian's own --fail-on would count those too once they are shown).
   logged "$work/result/lintian.log" lintian --pedantic --info --display-experimental \
-    --show-overrides --fail-on error,warning,info,pedantic,experimental "$changes"
+    --show-overrides --fail-on none "$changes"
+  if grep -q '^[EWIPX]: ' "$work/result/lintian.log"; then
+    echo "FAILED: lintian shows the tags above"
+    return 1
+  fi
   echo "ok: lintian shows no tag but $(grep -c '^O:' "$work/result/lintian.log") overridden"
 }
 
@@ -195,12 +199,22 @@ in_chroot() {
     exec "$@"' in_chroot "$dir" "$@"
 }
 
+# remove_chroot DIR: removes an unpacked chroot, after making sure nothing is mounted inside it
+# (the mounts of in_chroot live in its own namespace; this guards the host's /dev and /sys).
+remove_chroot() {
+  if awk -v d="$1/" 'index($2 "/", d) == 1 {found = 1} END {exit !found}' /proc/self/mounts; then
+    echo "not removing $1: something is still mounted inside it" >&2
+    return 1
+  fi
+  rm -rf "$1"
+}
+
 # unpack_chroot VARIANT NAME: a fresh chroot of that variant in the work folder, unpacked from
 # its tarball; its path is printed.
 unpack_chroot() {
   local tarball dir=$work/$2
   tarball=$(chroot_tarball "$1")
-  rm -rf "$dir"
+  remove_chroot "$dir"
   mkdir -p "$dir"
   tar -C "$dir" -xpf "$tarball"
   echo "$dir"
@@ -233,7 +247,7 @@ useradd --create-home --user-group builduser"
       --testbed-build-pre 'apt-get -y --no-install-recommends build-dep ./' \
       --build-command 'DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign' \
       "$work/source/$source_name-$upstream" '../*.deb' -- chroot "$dir"
-  rm -rf "$dir"
+  remove_chroot "$dir"
 }
 
 # debian/tests run by autopkgtest against the built package, installed with its dependencies into
@@ -248,7 +262,7 @@ run_autopkgtest() {
   logged "$work/result/autopkgtest.log" in_chroot "$dir" \
     autopkgtest --output-dir "$work/autopkgtest" --setup-commands 'apt-get update' \
       "$deb" "$dsc" -- chroot "$dir" || status=$?
-  rm -rf "$dir"
+  remove_chroot "$dir"
   return $status
 }
 
