@@ -108,10 +108,11 @@ void WaylandPlatform::ShowWindow(bool visible) {
     return;
   }
   if (!shownOnce_) {
-    // The cat shows with its voice: hold the first showing until the voice can play, for as long
-    // as a sound server that is slow to answer may take, no longer.
+    // The cat shows with its voice: hold the first showing until the voice plays (a PipeWire
+    // stream takes about 80 ms after the window is ready, the graph's two long cycles before it
+    // takes the stream's); a missing or hung server delays the first frame by this, no more.
     shownOnce_ = true;
-    sound_->WaitUntilReady(std::chrono::milliseconds(500));
+    sound_->WaitUntilReady(std::chrono::milliseconds(200));
   }
   window_->PrepareToShow();
   FollowScreen();
