@@ -189,6 +189,9 @@ in_chroot() {
   local dir=$1
   shift
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
+  # The tools pass TMPDIR (the work folder's tmp/) on to what they run in the chroot: it exists
+  # there too.
+  mkdir -p "$dir$TMPDIR"
   unshare --mount --propagation private -- /bin/bash -c '
     set -e
     dir=$1; shift
@@ -292,7 +295,8 @@ for step in "${steps[@]}"; do
 done
 # The processor time the steps took (their programs' user and system time, chroots included),
 # beside the time on the clock: on a busy machine the clock says more about the neighbours.
-times >"$work/tmp/times"
-read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$work/tmp/times")
-rm "$work/tmp/times"
+times_file=$(mktemp)
+times >"$times_file"
+read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$times_file")
+rm "$times_file"
 say "done: ${steps[*]} in $(($(date +%s) - started)) s; processor time $cpu_user user, $cpu_sys system"
