@@ -297,6 +297,6 @@ done
 # beside the time on the clock: on a busy machine the clock says more about the neighbours.
 times_file=$(mktemp)
 times >"$times_file"
-read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$times_file")
+read -r _ _ cpu_user cpu_sys < <(tr '\n' ' ' <"$times_file") || true  # no newline at its end
 rm "$times_file"
 say "done: ${steps[*]} in $(($(date +%s) - started)) s; processor time $cpu_user user, $cpu_sys system"
