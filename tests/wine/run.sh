@@ -389,6 +389,12 @@ another_program() {
   # (a confinement is a clip, not a capture) it can be clicked while it is in front.
   xev -geometry 300x200+40+40 >"$work/other.log" 2>&1 &
   other_pid=$!
+  # openbox now and then keeps a new window from the focus (its focus-stealing prevention, after
+  # the keys the last part sent); bring it forward as a click on its entry in a task list would.
+  wait_for 10 eval 'xdotool search --name "^Event Tester$" >/dev/null' || true
+  if ! wait_for 2 active_is "Event Tester"; then
+    xdotool search --limit 1 --name "^Event Tester$" windowactivate 2>/dev/null || true
+  fi
   check_within "the other window comes to the front" 10 active_is "Event Tester"
 
   start_kelpo
