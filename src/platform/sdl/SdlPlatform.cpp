@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "platform/posix/SoundService.h"
+#include "platform/sdl/CloseSignals.h"
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/SdlReason.h"
 #include "platform/sdl/SessionChoice.h"
-#include "platform/sdl/TerminationSignals.h"
 #include "platform/sound/SdlSoundService.h"
 
 namespace sdlbackend {

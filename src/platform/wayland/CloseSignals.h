@@ -1,11 +1,6 @@
-// SIGTERM and SIGINT on the Wayland road, where no SDL event loop turns them into a close request.
-//
-// Until the window exists either signal ends the program at once (their default action: a start
-// that hangs on a compositor that never configures the window must not swallow them). From then on
-// the first one is the close request, which the event loop reads from a pipe it polls: the close
-// road (the window hidden at once, the pointer freed, the end 1.5 s later). A second one while that
-// road is under way ends the program at once, as does the first one itself when the road has not
-// ended the program within a few seconds.
+// SIGTERM and SIGINT on the Wayland road, where no SDL event loop turns them into a close request:
+// the close road is a pipe the event loop polls. The rule of the first and the second signal is
+// platform/posix/TerminationSignals.h.
 #pragma once
 
 namespace waylandbackend {
