@@ -35,12 +35,15 @@ status=0
 # The native Wayland client's tests (label native) apart, with the suppressions of SDL's Wayland
 # driver; the others in two runs, the quick ones first.
 normal=$(leaks "$root/scripts/sanitizer-leaks.supp")
-(cd "$build" && LSAN_OPTIONS=$normal \
-  ctest --output-on-failure --timeout 300 -L 'unit|media' "$@") || status=$?
-(cd "$build" && LSAN_OPTIONS=$normal \
-  ctest --output-on-failure --timeout 300 -LE 'unit|media|wine|native' --verbose "$@") || status=$?
-(cd "$build" && LSAN_OPTIONS=$(leaks "$wayland_leaks") \
-  ctest --output-on-failure --timeout 300 -L native -LE wine --verbose "$@") || status=$?
+source "$root/scripts/ctest-stages.sh"
+cd "$build"
+LSAN_OPTIONS=$normal ctest_stage --output-on-failure --timeout 300 -L 'unit|media' "$@" ||
+  status=$?
+LSAN_OPTIONS=$normal ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine|native' \
+  --verbose "$@" || status=$?
+LSAN_OPTIONS=$(leaks "$wayland_leaks") ctest_stage --output-on-failure --timeout 300 -L native \
+  -LE wine --verbose "$@" || status=$?
+ctest_summary
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
     echo "=== sanitizer report $(basename "$report")"

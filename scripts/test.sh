@@ -17,8 +17,10 @@ cd "$build"
 # servers; then the Windows build under Wine and the packages) with --verbose, so that their own
 # progress (a line per case, or per check, as it ends, with its time) shows as it comes instead of
 # minutes of silence.
+source "$root/scripts/ctest-stages.sh"
 status=0
-ctest --output-on-failure --timeout 300 -L 'unit|media' || status=1
-ctest --output-on-failure --timeout 300 -LE 'unit|media|wine|package' --verbose || status=1
-ctest --output-on-failure --timeout 300 -L 'wine|package' --verbose || status=1
+ctest_stage --output-on-failure --timeout 300 -L 'unit|media' || status=1
+ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine|package' --verbose || status=1
+ctest_stage --output-on-failure --timeout 300 -L 'wine|package' --verbose || status=1
+ctest_summary
 exit $status
