@@ -879,7 +879,7 @@ class Kwin(NestedSession):
         shutil.copyfile(shutil.which("kwin_wayland"), kwin)
         os.chmod(kwin, 0o755)
         args = [kwin, "--x11-display", self.HOST, "--xwayland", "--socket", "wayland-kwin",
-                "--width", str(width // scale), "--height", str(height // scale),
+                "--width", str(round(width / scale)), "--height", str(round(height / scale)),
                 "--output-count", str(outputs)]
         if scale != 1:
             args += ["--scale", str(scale)]
@@ -913,18 +913,26 @@ class Kwin(NestedSession):
         self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
                  "org.kde.kwin.Scripting.start")
 
-    def pointer_position(self):
-        """Where kwin's pointer is, in the layout's logical pixels."""
-        mark = f"kelpo-cursor-{time.monotonic_ns()}"
-        self.script(f'print("{mark}", workspace.cursorPos.x, workspace.cursorPos.y);')
+    def ask(self, *expressions):
+        """The values of KWin script `expressions`, as the words kwin prints."""
+        mark = f"kelpo-answer-{time.monotonic_ns()}"
+        self.script(f'print("{mark}", {", ".join(expressions)});')
 
         def printed():
             for line in self.stderr_of(self.kwin).splitlines():
                 if mark in line:
                     return line
             return None
-        words = wait_until(printed, 5, "kwin's script's answer").split()
-        return int(words[-2]), int(words[-1])
+        return wait_until(printed, 5, "kwin's script's answer").split()[-len(expressions):]
+
+    def pointer_position(self):
+        """Where kwin's pointer is, in the layout's logical pixels."""
+        return tuple(map(int, self.ask("workspace.cursorPos.x", "workspace.cursorPos.y")))
+
+    def active_window_rect(self):
+        """(left, top, width, height) of the active window's frame, in logical pixels."""
+        return tuple(round(float(v)) for v in self.ask(
+            *(f"workspace.activeClient.frameGeometry.{n}" for n in ("x", "y", "width", "height"))))
 
     def pointer_moves_freely(self):
         """Moves the pointer near the far corner of the last output: true when it gets there, so
@@ -1049,6 +1057,54 @@ def new_colour(session, old, picture=CAT, output=None):
         corner = place_of(shot, picture, colour)
         return (colour, corner) if corner else None
     return wait_until(look, 10, f"a new colour in place of {old}")
+
+
+def edges_as_drawn(shot, corner, edge=4):
+    """Where the first `edge` columns and rows of `shot` differ from the toy's colour with the cat
+    drawn at `corner` (partly off screen): the first such pixel with what it shows, or None."""
+    def expected(x, y):
+        cx, cy = x - corner[0], y - corner[1]
+        if 0 <= cx < CAT.width and 0 <= cy < CAT.height and CAT.rows[cy][cx] != CAT.transparent:
+            return CAT.rows[cy][cx]
+        return MAROON
+    strips = [(x, y) for y in range(shot.height) for x in range(edge)]
+    strips += [(x, y) for y in range(edge) for x in range(edge, shot.width)]
+    return next(((x, y, shot.pixel(x, y)) for x, y in strips
+                 if shot.pixel(x, y) != expected(x, y)), None)
+
+
+def check_the_cat_past_the_edges(test, session, toy, window_in_place):
+    """The cat, held at the corner, carried by the pointer to (0, 0), (30, 150) and (200, 0), so
+    that its picture reaches past the top or left edge: at each the edges show the toy's colour
+    and what is left of the cat, nothing of a window moved right or down by the overhang, and
+    `window_in_place()` (the compositor's word, where it gives one) holds. The pointer moves in
+    steps of at most 40 pixels, each waited for, to stay on the cat and carry it along."""
+    session.input.send("move 3000 2000")
+    shown(session, CAT, "the cat at the corner", at=HELD)
+    at = (399, 299)
+    for pointer in [(0, 0), (30, 150), (200, 0)]:
+        with test.subTest(pointer=pointer):
+            while at != pointer:
+                step = [max(-40, min(40, to - now)) for now, to in zip(at, pointer)]
+                session.input.send(f"move {step[0]} {step[1]}")
+                at = (at[0] + step[0], at[1] + step[1])
+                corner = (at[0] - GRAB, at[1] - GRAB)
+                if min(corner) >= 0:
+                    shown(session, CAT, "the cat carried", at=corner)
+                    continue
+                seen = []
+
+                def drawn():
+                    shot = session.screenshot()
+                    seen[:] = [edges_as_drawn(shot, corner)]
+                    return shot if seen[0] is None else None
+                try:
+                    shot = wait_until(drawn, 10, f"the cat drawn at {corner}")
+                except AssertionError as late:
+                    session.screenshot().save_png(session.path("past-the-edge-failed.png"))
+                    raise AssertionError(f"{late}: (x, y, colour) {seen[0]}") from None
+            shot.save_png(session.path(f"past-the-edge-{pointer[0]}-{pointer[1]}.png"))
+            window_in_place()
 
 
 def check_sounds(test, toy, keys):

@@ -8,11 +8,11 @@ import time
 import unittest
 
 from compositor import (BACKGROUND, BAR_COLOUR, HELD, Session, Sway, ToyOnCompositor,
-                        check_a_second_start,
+                        check_a_second_start, check_the_cat_past_the_edges,
                         check_escape_ends, check_the_animals, check_the_end_when_sway_dies,
                         check_two_keys_and_tab_then_escape, new_colour, skip_unless_runnable)
 from pictures import CAT, place_of
-from toy import GRAB, MAROON, shown
+from toy import MAROON, shown
 from xsession import wait_until
 
 
@@ -40,20 +40,6 @@ def native_toy(session, **env):
     if window.get("shell") != "xdg_shell":
         raise AssertionError(f"not a native window: {window}")
     return toy
-
-
-def edges_as_drawn(shot, corner, edge=4):
-    """Where the first `edge` columns and rows of `shot` differ from the toy's colour with the cat
-    drawn at `corner` (partly off screen): the first such pixel with what it shows, or None."""
-    def expected(x, y):
-        cx, cy = x - corner[0], y - corner[1]
-        if 0 <= cx < CAT.width and 0 <= cy < CAT.height and CAT.rows[cy][cx] != CAT.transparent:
-            return CAT.rows[cy][cx]
-        return MAROON
-    strips = [(x, y) for y in range(shot.height) for x in range(edge)]
-    strips += [(x, y) for y in range(edge) for x in range(edge, shot.width)]
-    return next(((x, y, shot.pixel(x, y)) for x, y in strips
-                 if shot.pixel(x, y) != expected(x, y)), None)
 
 
 class NativeOnSway(unittest.TestCase):
@@ -105,34 +91,8 @@ class NativeOnSway(unittest.TestCase):
             toy = native_toy(s)
             toy.wait_first_showing()
             output = s.outputs()[0]["rect"]
-            s.input.send("move 3000 2000")
-            shown(s, CAT, "the cat at the corner", at=HELD)
-            # The toy moves the cat by each motion it sees on it, so the pointer goes in steps,
-            # each waited for, to stay on the cat and carry it along.
-            at = (399, 299)
-            for pointer in [(0, 0), (30, 150), (200, 0)]:
-                with self.subTest(pointer=pointer):
-                    while at != pointer:
-                        step = [max(-40, min(40, to - now)) for now, to in zip(at, pointer)]
-                        s.input.send(f"move {step[0]} {step[1]}")
-                        at = (at[0] + step[0], at[1] + step[1])
-                        corner = (at[0] - GRAB, at[1] - GRAB)
-                        if min(corner) >= 0:
-                            shown(s, CAT, "the cat carried", at=corner)
-                            continue
-                        seen = []
-
-                        def drawn():
-                            shot = s.screenshot()
-                            seen[:] = [edges_as_drawn(shot, corner)]
-                            return shot if seen[0] is None else None
-                        try:
-                            shot = wait_until(drawn, 10, f"the cat drawn at {corner}")
-                        except AssertionError as late:
-                            s.screenshot().save_png(s.path("past-the-edge-failed.png"))
-                            raise AssertionError(f"{late}: (x, y, colour) {seen[0]}") from None
-                    shot.save_png(s.path(f"past-the-edge-{pointer[0]}-{pointer[1]}.png"))
-                    self.assertEqual(s.window_of(toy.process)["rect"], output)
+            check_the_cat_past_the_edges(self, s, toy, lambda: self.assertEqual(
+                s.window_of(toy.process)["rect"], output))
             check_escape_ends(self, s, toy)
             self.assertEqual(own_lines(toy.process), [])
 
