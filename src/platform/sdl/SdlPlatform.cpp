@@ -24,10 +24,6 @@ namespace {
 // a missing or hung server delays the first frame by this, no more.
 constexpr auto kFirstShowingWait = std::chrono::milliseconds(200);
 
-std::uint32_t ButtonMask(std::uint8_t button) {
-  return SDL_BUTTON(button);
-}
-
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -245,32 +241,24 @@ void SdlPlatform::Translate(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      vcl::TMouseButton button;
       switch (e.button.button) {
         case SDL_BUTTON_LEFT:
-          out.Button = vcl::mbLeft;
+          button = vcl::mbLeft;
           break;
         case SDL_BUTTON_RIGHT:
-          out.Button = vcl::mbRight;
+          button = vcl::mbRight;
           break;
         case SDL_BUTTON_MIDDLE:
-          out.Button = vcl::mbMiddle;
+          button = vcl::mbMiddle;
           break;
         default:
           return;  // the side buttons have no VCL button
       }
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (down) {
-        buttonsHeld_ |= ButtonMask(e.button.button);
-      } else {
-        buttonsHeld_ &= ~ButtonMask(e.button.button);
-      }
-      out.Kind = down ? vcl::EventKind::MouseDown : vcl::EventKind::MouseUp;
-      out.Shift = MouseShiftState(buttonsHeld_);
-      // Windows makes every second press of a quick series a double click: the third starts over.
-      out.DoubleClick = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-      out.X = e.button.x;
-      out.Y = e.button.y;
-      pending_.push_back(out);
+      // SDL counts the presses of a quick series (e.button.clicks).
+      pending_.push_back(buttons_.Button(
+          button, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks, {e.button.x, e.button.y},
+          ShiftStateFor(static_cast<std::uint16_t>(SDL_GetModState()))));
       break;
     }
     case SDL_MOUSEMOTION:

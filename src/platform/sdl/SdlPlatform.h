@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/sdl/DisplaySession.h"
+#include "platform/shared/MouseButtons.h"
 #include "vcl/Platform.h"
 
 namespace soundoutput {
@@ -68,7 +69,7 @@ class SdlPlatform final : public vcl::Platform {
   std::deque<vcl::Event> pending_;
   // Set by a key-down whose character SDL reports as the text input right after it.
   bool textFollows_ = false;
-  std::uint32_t buttonsHeld_ = 0;                            // SDL_BUTTON masks
+  sharedplatform::MouseButtons buttons_;
   std::array<vcl::Word, SDL_NUM_SCANCODES> keyDownCodes_{};  // the code of each key's last press
   bool visible_ = false;
   std::optional<vcl::TRect> confinement_;  // as the framework asked, on its screen

@@ -88,7 +88,7 @@ void WaylandSeat::Capabilities(std::uint32_t capabilities) {
       wl_pointer_destroy(wlPointer_);
     }
     wlPointer_ = nullptr;
-    buttons_ = 0;
+    buttons_ = {};
   }
   if (keyboard && !wlKeyboard_) {
     wlKeyboard_ = wl_seat_get_keyboard(seat);
@@ -155,20 +155,16 @@ void WaylandSeat::RelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint
 void WaylandSeat::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t time,
                                 std::uint32_t button, std::uint32_t state) {
   auto* self = SeatOf(data);
-  vcl::Event e;
-  std::uint32_t flag = 0;
+  vcl::TMouseButton vclButton;
   switch (button) {
     case BTN_LEFT:
-      e.Button = vcl::mbLeft;
-      flag = vcl::ssLeft;
+      vclButton = vcl::mbLeft;
       break;
     case BTN_RIGHT:
-      e.Button = vcl::mbRight;
-      flag = vcl::ssRight;
+      vclButton = vcl::mbRight;
       break;
     case BTN_MIDDLE:
-      e.Button = vcl::mbMiddle;
-      flag = vcl::ssMiddle;
+      vclButton = vcl::mbMiddle;
       break;
     default:
       return;  // the side buttons have no VCL button
@@ -176,7 +172,6 @@ void WaylandSeat::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uin
   const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
   const vcl::TPoint at = self->held_.Position();
   if (down) {
-    self->buttons_ |= flag;
     const bool near = std::abs(at.X - self->lastPressAt_.X) <= kDoubleClickRadius &&
                       std::abs(at.Y - self->lastPressAt_.Y) <= kDoubleClickRadius;
     const bool series = self->clicks_ > 0 && button == self->lastPressButton_ && near &&
@@ -185,20 +180,13 @@ void WaylandSeat::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uin
     self->lastPressButton_ = button;
     self->lastPressTime_ = time;
     self->lastPressAt_ = at;
-  } else {
-    self->buttons_ &= ~flag;
   }
-  e.Kind = down ? vcl::EventKind::MouseDown : vcl::EventKind::MouseUp;
-  e.Shift = self->MouseShift();
-  // Windows makes every second press of a quick series a double click: the third starts over.
-  e.DoubleClick = down && self->clicks_ >= 2 && self->clicks_ % 2 == 0;
-  e.X = at.X;
-  e.Y = at.Y;
-  self->events_.push_back(e);
+  self->events_.push_back(
+      self->buttons_.Button(vclButton, down, self->clicks_, at, self->keys_.Shift()));
 }
 
 vcl::TShiftState WaylandSeat::MouseShift() const {
-  return static_cast<vcl::TShiftState>(keys_.Shift() | buttons_);
+  return buttons_.Shift(keys_.Shift());
 }
 
 void WaylandSeat::PushMotion() {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/shared/MouseButtons.h"
 #include "platform/wayland/HeldPointer.h"
 #include "platform/wayland/KeyRepeat.h"
 #include "platform/wayland/SurfaceScale.h"
@@ -112,7 +113,7 @@ class WaylandSeat {
   std::uint32_t enterSerial_ = 0;
   bool pointerVisible_ = true;
   HeldPointer held_;
-  std::uint32_t buttons_ = 0;  // ssLeft/ssRight/ssMiddle held
+  sharedplatform::MouseButtons buttons_;
   // Double clicks as Windows counts them: presses of one button close in time and place.
   std::uint32_t lastPressButton_ = 0;
   std::uint32_t lastPressTime_ = 0;
