@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/sound/StreamStart.h"
 
 namespace soundoutput {
 namespace {
@@ -70,7 +71,6 @@ struct PipeWireSoundStream::Loop {
   void OpenStream();
   void Lost();
   void TearDown();
-  void Settle(bool playing);
 
   static void OnCoreError(void* self, std::uint32_t id, int seq, int res, const char* message);
   static void OnCoreDone(void* self, std::uint32_t id, int seq);
@@ -128,9 +128,7 @@ struct PipeWireSoundStream::Loop {
   std::uint32_t cycles = 0;
 
   // The outcome of the first connection, for Open.
-  std::mutex mutex;
-  std::condition_variable settled;
-  enum class First { Pending, Playing, Failed } first = First::Pending;
+  StreamStart start;
 };
 
 PipeWireSoundStream::Loop::~Loop() {
@@ -294,18 +292,10 @@ void PipeWireSoundStream::Loop::OpenStream() {
   if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) Lost();
 }
 
-void PipeWireSoundStream::Loop::Settle(bool playing) {
-  {
-    std::lock_guard lock(mutex);
-    first = playing ? First::Playing : First::Failed;
-  }
-  settled.notify_all();
-}
-
 void PipeWireSoundStream::Loop::Lost() {
   if (!played) {
     // Never played: the service takes another way to the speakers.
-    Settle(false);
+    start.Settle(false);
     return;
   }
   if (!lost) {
@@ -429,7 +419,7 @@ int PipeWireSoundStream::Loop::OnPlaying(spa_loop*, bool, std::uint32_t, const v
   auto* self = static_cast<Loop*>(userdata);
   if (!self->played) {
     self->played = true;
-    self->Settle(true);
+    self->start.Settle(true);
   } else if (self->lost) {
     self->lost = false;
     self->report(true);
@@ -468,18 +458,7 @@ std::unique_ptr<PipeWireSoundStream> PipeWireSoundStream::Open(SoundPlayhead& pl
     pw_thread_loop_unlock(loop->thread);
     if (!started) return nullptr;
   }
-  bool playing;
-  {
-    // Looked at in slices for `abandon`, which nobody signals here.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock lock(loop->mutex);
-    while (loop->first == Loop::First::Pending && !abandon.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < deadline) {
-      loop->settled.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    playing = loop->first == Loop::First::Playing;
-  }
-  if (!playing) return nullptr;  // the loop's destructor ends its thread
+  if (!loop->start.WaitUntilPlaying(limit, abandon)) return nullptr;  // the loop ends its thread
   return std::unique_ptr<PipeWireSoundStream>(new PipeWireSoundStream(std::move(loop)));
 }
 

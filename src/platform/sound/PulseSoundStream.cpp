@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/posix/ThreadSignals.h"
+#include "platform/sound/StreamStart.h"
 
 namespace soundoutput {
 namespace {
@@ -45,7 +44,6 @@ struct PulseSoundStream::Loop {
   void TearDown();
   void Append(std::size_t bytes);
   void WriteOverQueue();
-  void Settle(bool playing);
 
   static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
   static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -73,9 +71,7 @@ struct PulseSoundStream::Loop {
   bool lost = false;     // said to be gone, not yet back
 
   // The outcome of the first connection, for Open.
-  std::mutex mutex;
-  std::condition_variable settled;
-  enum class First { Pending, Playing, Failed } first = First::Pending;
+  StreamStart start;
 };
 
 PulseSoundStream::Loop::~Loop() {
@@ -126,19 +122,11 @@ void PulseSoundStream::Loop::OpenStream() {
     Lost();
 }
 
-void PulseSoundStream::Loop::Settle(bool playing) {
-  {
-    std::lock_guard lock(mutex);
-    first = playing ? First::Playing : First::Failed;
-  }
-  settled.notify_all();
-}
-
 void PulseSoundStream::Loop::Lost() {
   if (retry) return;  // the stream and then its context: one loss
   if (!played) {
     // Never played: the service takes another way to the speakers.
-    Settle(false);
+    start.Settle(false);
     pa_mainloop_quit(mainloop, 0);
     return;
   }
@@ -249,7 +237,7 @@ void PulseSoundStream::Loop::OnStarted(pa_stream*, void* userdata) {
   self->running = true;
   if (!self->played) {
     self->played = true;
-    self->Settle(true);
+    self->start.Settle(true);
   } else if (self->lost) {
     self->lost = false;
     self->report(true);
@@ -282,18 +270,7 @@ std::unique_ptr<PulseSoundStream> PulseSoundStream::Open(SoundPlayhead& playhead
       loop->api->io_new(loop->api, loop->wakeFd, PA_IO_EVENT_INPUT, &Loop::OnWake, loop.get());
   Loop* raw = loop.get();
   loop->thread = std::thread([raw] { raw->Run(); });
-  bool playing;
-  {
-    // Looked at in slices for `abandon`, which nobody signals here.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock lock(loop->mutex);
-    while (loop->first == Loop::First::Pending && !abandon.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < deadline) {
-      loop->settled.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    playing = loop->first == Loop::First::Playing;
-  }
-  if (!playing) return nullptr;  // the loop's destructor ends its thread
+  if (!loop->start.WaitUntilPlaying(limit, abandon)) return nullptr;  // the loop ends its thread
   return std::unique_ptr<PulseSoundStream>(new PulseSoundStream(std::move(loop)));
 }
 
