@@ -64,6 +64,16 @@ void Monitors(std::string_view in) {
   Check(chosen.Bounds.Right > chosen.Bounds.Left && chosen.Bounds.Bottom > chosen.Bounds.Top);
   Check(chosen.Index >= 0 &&
         (monitors.empty() || chosen.Index < static_cast<int>(monitors.size())));
+  // The window a window manager put on the first monitor, as the list gives it.
+  if (!monitors.empty()) {
+    const sdlbackend::ReportedMonitor& m = monitors.front();
+    const vcl::TRect window{m.X, m.Y, static_cast<int>(static_cast<unsigned>(m.X) + m.Width),
+                            static_cast<int>(static_cast<unsigned>(m.Y) + m.Height)};
+    if (const auto covered = sdlbackend::MonitorCoveredBy(monitors, window)) {
+      Check(covered->Bounds == window && covered->Index >= 0 &&
+            covered->Index < static_cast<int>(monitors.size()));
+    }
+  }
 }
 
 void KeyText(std::string_view in) {

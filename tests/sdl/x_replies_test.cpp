@@ -46,6 +46,31 @@ TEST(XReplies, ThePrimaryMonitorElseTheFirstElseTheScreen) {
   }
 }
 
+TEST(XReplies, TheMonitorAWindowCoversExactly) {
+  const std::vector<ReportedMonitor> two{{0, 0, 1280, 720, true}, {1280, 0, 1280, 720, false}};
+  const struct {
+    std::vector<ReportedMonitor> monitors;
+    vcl::TRect window;
+    int index;  // -1: none
+  } cases[] = {
+      {two, {1280, 0, 2560, 720}, 1},
+      {two, {0, 0, 1280, 720}, 0},
+      {two, {0, 0, 2560, 720}, -1},     // across both
+      {two, {1280, 0, 2560, 719}, -1},  // a row short
+      {two, {100, 100, 500, 400}, -1},  // an ordinary window
+      {{}, {0, 0, 1280, 720}, -1},
+      {{{0, 0, 1280, 720, false}, {0, 0, 1280, 720, true}}, {0, 0, 1280, 720}, 0},  // the first
+      {{{0, 0, 0, 0, false}}, {0, 0, 0, 0}, -1},                                    // no area
+  };
+  for (const auto& c : cases) {
+    const std::optional<XMonitor> m = MonitorCoveredBy(c.monitors, c.window);
+    EXPECT_EQ(m ? m->Index : -1, c.index);
+    if (m) {
+      EXPECT_EQ(m->Bounds, c.window);
+    }
+  }
+}
+
 TEST(XReplies, KeyTextKeepsPrintableLatin1Alone) {
   EXPECT_EQ(PrintableLatin1("a"), "a");
   EXPECT_EQ(PrintableLatin1("\x1b\x7f\x08\r"), "");

@@ -82,26 +82,30 @@ class XwaylandOnSway(unittest.TestCase):
         with Sway() as s:
             check_the_end_when_sway_dies(self, s, xwayland_toy(s), "kelpo: ")
 
-    def test_two_outputs_one_covered_and_holding_the_pointer(self):
-        with Sway(1280, 720) as s:
-            s.add_second_output()
-            s.wait_panel()
-            # On the output the toy covers: Xwayland sees a pointer on another output only once
-            # it reaches one of its windows.
-            s.move_pointer_to(600, 400)
-            toy = xwayland_toy(s)
-            wait_until(lambda: covered_but_for_an_animal(s.screenshot("HEADLESS-1")), 10,
-                       "the first output covered, the cat on it")
-            s.input.send("move 5000 5000")
-            # The cat may show on the way there (the first showing puts it off the pointer).
-            wait_until(lambda: place_of(s.screenshot("HEADLESS-1"), CAT, MAROON) == HELD, 10,
-                       "the cat at the corner")
-            other = s.screenshot("HEADLESS-2")
-            self.assertEqual(other.count(MAROON), 0)
-            self.assertGreater(other.count(BAR_COLOUR), 0)
-            self.assertGreater(other.count(BACKGROUND), 1024 * 700)
-            self.assertEqual(s.x_pointer(), (399, 299))
-            check_escape_ends(self, s, toy)
+    def test_two_outputs_the_focused_one_covered_and_holding_the_pointer(self):
+        # sway puts a new full-screen window on the focused output; the pointer starts on it
+        # (Xwayland sees a pointer on another output only once it reaches one of its windows).
+        # The screen is that output, wherever Xwayland's primary monitor is.
+        for focused, other, left in [("HEADLESS-1", "HEADLESS-2", 0),
+                                     ("HEADLESS-2", "HEADLESS-1", 1280)]:
+            with self.subTest(focused=focused), Sway(1280, 720) as s:
+                s.add_second_output()
+                s.swaymsg("focus output " + focused)
+                s.wait_panel()
+                s.move_pointer_to(left + 300, 400)
+                toy = xwayland_toy(s)
+                wait_until(lambda: covered_but_for_an_animal(s.screenshot(focused)), 10,
+                           f"{focused} covered, the cat on it")
+                s.input.send("move 5000 5000")
+                # The cat may show on the way there (the first showing puts it off the pointer).
+                wait_until(lambda: place_of(s.screenshot(focused), CAT, MAROON) == HELD, 10,
+                           "the cat at the corner")
+                self.assertEqual(s.x_pointer(), (left + 399, 299))
+                shot = s.screenshot(other)
+                self.assertEqual(shot.count(MAROON), 0)
+                self.assertGreater(shot.count(BAR_COLOUR), 0)
+                self.assertGreater(shot.count(BACKGROUND), shot.width * shot.height * 0.9)
+                check_escape_ends(self, s, toy)
 
     def test_an_output_of_scale_2_is_covered_and_holds_the_pointer(self):
         with Sway() as s:

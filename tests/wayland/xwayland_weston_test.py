@@ -96,7 +96,7 @@ class XwaylandOnWeston(unittest.TestCase):
 
     def test_two_outputs_the_one_with_the_pointer_covered_and_holding_the_pointer(self):
         # weston's shell puts a new full-screen window on the output the pointer is on.
-        for output, other in [(1, 2)]:
+        for output, other in [(1, 2), (2, 1)]:
             with self.subTest(output=output), Weston(1280, 720, outputs=2) as w:
                 w.wait_panel()
                 left = w.output_rect(output)[0]

@@ -49,6 +49,7 @@ std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullSc
   std::unique_ptr<FramePainter> painter = XServerPaint::ForWindow(window, x->Display, x->Window);
   window_ = window;
   display_ = x->Display;
+  xWindow_ = x->Window;
   grab_ = std::make_unique<PointerConfinement>(x->Display);
   devices_ = std::make_unique<PointerDevices>(x->Display);
   fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
@@ -76,10 +77,12 @@ int X11Session::Filter(void* self, SDL_Event* event) {
     session->renewGrab_ = true;
     session->hold_.Lost();
   }
-  // The report of a released grab, of a pointer device added and of a changed screen is queued,
-  // where it wakes the event loop, and so are the keys; the other X events stay out of the queue.
+  // The report of a released grab, of a pointer device added, of a changed screen and of the
+  // window moved (SDL's own move events miss a window manager's frame moving) is queued, where it
+  // wakes the event loop, and so are the keys; the other X events stay out of the queue.
+  const bool configured = x->type == ConfigureNotify && x->xconfigure.window == session->xWindow_;
   const bool queued = deviceCame || PointerConfinement::ReportsRelease(*x) ||
-                      session->screenChanges_->Reports(*x) || x->type == KeyPress ||
+                      session->screenChanges_->Reports(*x) || configured || x->type == KeyPress ||
                       x->type == KeyRelease;
   return queued ? 1 : 0;
 }
@@ -90,6 +93,11 @@ void X11Session::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   // before moving, also when the screen moved to another monitor, and take it again there.
   const bool again = screenMoved_ && fullScreen && wantsFullScreen_;
   screenMoved_ = false;
+  if (bounds != WindowArea()) {
+    placing_ = true;
+    placedAt_ = bounds;
+    placedTicks_ = SDL_GetTicks64();
+  }
   if (visible_ && ((!fullScreen && wantsFullScreen_) || again)) fullScreen_->Request(false);
   SDL_SetWindowPosition(window_, bounds.Left, bounds.Top);
   SDL_SetWindowSize(window_, bounds.Width(), bounds.Height());
@@ -129,6 +137,10 @@ bool X11Session::BeforeTranslate(SDL_Event& e) {
   if (x && (x->type == KeyPress || x->type == KeyRelease)) return SeeKey(e, *x);
   if (x && screenChanges_ && screenChanges_->Reports(*x)) {
     FollowMonitor();
+    return false;
+  }
+  if (x && x->type == ConfigureNotify && x->xconfigure.window == xWindow_) {
+    FollowWindow();
     return false;
   }
   if (e.type == SDL_WINDOWEVENT) {
@@ -172,12 +184,52 @@ bool X11Session::Escaped(const SDL_Event& e) const {
 }
 
 void X11Session::FollowMonitor() {
+  if (followsWindow_) {
+    if (const std::optional<XMonitor> still = MonitorCoveredBy(display_, monitor_.Bounds)) {
+      monitor_.Index = still->Index;
+      fullScreen_->SetMonitor(still->Index);
+      return;
+    }
+    followsWindow_ = false;
+  }
   const XMonitor now = PrimaryMonitor(display_);
   if (now.Bounds == monitor_.Bounds && now.Index == monitor_.Index) return;
   monitor_ = now;
   fullScreen_->SetMonitor(now.Index);
   screenMoved_ = true;
   screenChanged_ = true;
+}
+
+void X11Session::FollowWindow() {
+  if (!visible_ || !wantsFullScreen_) return;
+  const vcl::TRect at = WindowArea();
+  if (placing_) {
+    // While a move of the session's own is under way, where the window manager reports the
+    // window on its way (back where it was before the full-screen state, say) is no choice of a
+    // monitor. A window manager that never puts it there has made its choice after a while.
+    if (at != placedAt_ && SDL_GetTicks64() - placedTicks_ < 2000) return;
+    placing_ = false;
+  }
+  const std::optional<XMonitor> covered = MonitorCoveredBy(display_, at);
+  if (!covered || covered->Bounds == monitor_.Bounds) return;
+  monitor_ = *covered;
+  followsWindow_ = true;
+  fullScreen_->SetMonitor(covered->Index);
+  screenChanged_ = true;  // the window is there already: no screenMoved_
+}
+
+vcl::TRect X11Session::WindowArea() const {
+  // Asked of the server: SDL's idea of the place counts a window manager's frame in (weston's
+  // around a full-screen window is 32 pixels out of sight on each side).
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XGetWindowAttributes(display_, xWindow_, &attributes) ||
+      !XTranslateCoordinates(display_, xWindow_, DefaultRootWindow(display_), 0, 0, &x, &y,
+                             &child)) {
+    return {};
+  }
+  return {x, y, x + attributes.width, y + attributes.height};
 }
 
 bool X11Session::TakeScreenChange() {

@@ -1,4 +1,5 @@
-// The display session on an X server (also XWayland): the primary monitor as the screen, the
+// The display session on an X server (also XWayland): the primary monitor as the screen (or the
+// one the window manager puts the full-screen window on), the
 // full-screen state through the window manager, confinement by a pointer grab that holds against
 // warps, solid areas and pictures painted by the X server, one toy per display, and the keyboard
 // focus kept where no window manager keeps it.
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +67,15 @@ class X11Session final : public DisplaySession {
   vcl::TRect HeldArea(const vcl::TRect& confinement) const;
   // Whether a motion report shows the pointer outside a grab's confinement.
   bool Escaped(const SDL_Event& motion) const;
-  // Takes the primary monitor as it now is.
+  // After a change of the X screen: the primary monitor as it now is, unless the window has been
+  // following a monitor that is still there.
   void FollowMonitor();
+  // Takes for the screen the monitor a window manager has made the full-screen window cover,
+  // where that is not the one asked for: under Xwayland the compositor puts it on the output it
+  // chooses (the focused one, the one with the pointer), whatever monitor it was asked for.
+  void FollowWindow();
+  // Where the window is on the X screen, in root coordinates.
+  vcl::TRect WindowArea() const;
   // An X key event, before SDL's own key event for it: keeps its characters, or turns it into
   // the key event SDL gives none of. Whether the core is to translate `e`.
   bool SeeKey(SDL_Event& e, const union _XEvent& x);
@@ -81,6 +90,7 @@ class X11Session final : public DisplaySession {
   std::unique_ptr<KeyboardFocus> focus_;
   std::unique_ptr<XScreenChanges> screenChanges_;
   _XDisplay* display_ = nullptr;  // SDL's connection
+  unsigned long xWindow_ = 0;
   bool filtering_ = false;
   bool wantsFullScreen_ = false;
   bool visible_ = false;
@@ -89,7 +99,12 @@ class X11Session final : public DisplaySession {
   bool refusalReported_ = false;
   bool screenChanged_ = false;  // Screen() answers a new one, not yet told
   bool screenMoved_ = false;    // a full-screen window is to take the state again where it goes
-  bool ownsText_ = false;       // SDL's text input is off
+  bool followsWindow_ = false;  // the monitor is the one the window manager put the window on
+  // A move of the session's own, from when it was asked for until the window is seen there.
+  bool placing_ = false;
+  vcl::TRect placedAt_{};
+  std::uint64_t placedTicks_ = 0;
+  bool ownsText_ = false;               // SDL's text input is off
   std::optional<std::string> keyText_;  // of the X key press SDL's key-down comes next for
   bool keyPressSeen_ = false;           // SDL's key-down that comes next has its X key press
   bool keysAtFocus_ = false;            // the key-downs SDL reports next are of keys held then

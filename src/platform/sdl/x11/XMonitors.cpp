@@ -17,23 +17,32 @@ bool HasMonitorList(Display* display) {
   return major > 1 || (major == 1 && minor >= 5);
 }
 
-}  // namespace
-
-XMonitor PrimaryMonitor(Display* display) {
-  const int screen = DefaultScreen(display);
-  XMonitor whole{{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}, 0};
-  if (!HasMonitorList(display)) return whole;
-  int count = 0;
-  // Active monitors only: those that show something.
-  XRRMonitorInfo* monitors = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
-  if (!monitors) return whole;
+// The active monitors (those that show something), as the server lists them; none without
+// RandR 1.5.
+std::vector<ReportedMonitor> MonitorList(Display* display) {
   std::vector<ReportedMonitor> reported;
+  if (!HasMonitorList(display)) return reported;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+  if (!monitors) return reported;
   for (int i = 0; i < count; ++i) {
     const XRRMonitorInfo& m = monitors[i];
     reported.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
   }
   XRRFreeMonitors(monitors);
-  return ChooseMonitor(reported, whole.Bounds);
+  return reported;
+}
+
+}  // namespace
+
+XMonitor PrimaryMonitor(Display* display) {
+  const int screen = DefaultScreen(display);
+  const vcl::TRect whole{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  return ChooseMonitor(MonitorList(display), whole);
+}
+
+std::optional<XMonitor> MonitorCoveredBy(Display* display, const vcl::TRect& bounds) {
+  return MonitorCoveredBy(MonitorList(display), bounds);
 }
 
 std::optional<XMonitor> PrimaryMonitorOfDisplay() {

@@ -1,6 +1,7 @@
 // The monitor the program takes for its screen on X11: the primary one of the RandR 1.5 monitor
-// list, else the first. A screen coordinate (0, 0) is that monitor's top-left corner, as on
-// Windows, wherever the monitor lies on the X screen; the other monitors show what they showed.
+// list, else the first, unless a window manager puts the full-screen window on another. A screen
+// coordinate (0, 0) is that monitor's top-left corner, as on Windows, wherever the monitor lies on
+// the X screen; the other monitors show what they showed.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,10 @@ struct XMonitor {
 // The primary monitor of the display's default screen, else the first; the whole screen when the
 // server lists no monitors (no RandR 1.5).
 XMonitor PrimaryMonitor(_XDisplay* display);
+
+// The monitor whose area is exactly the window's `bounds` (root coordinates), if any: where a
+// window manager has made the window full screen.
+std::optional<XMonitor> MonitorCoveredBy(_XDisplay* display, const vcl::TRect& bounds);
 
 // The same on a short connection of its own to the display SDL uses, for before SDL has a window
 // to lend its connection; nothing when no X server answers.

@@ -38,6 +38,21 @@ XMonitor ChooseMonitor(const std::vector<ReportedMonitor>& monitors, const vcl::
           static_cast<int>(chosen - monitors.begin())};
 }
 
+std::optional<XMonitor> MonitorCoveredBy(const std::vector<ReportedMonitor>& monitors,
+                                         const vcl::TRect& window) {
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const ReportedMonitor& m = monitors[i];
+    if (m.Width <= 0 || m.Height <= 0) continue;
+    // In long long: a reply is only as good as its sender.
+    if (m.X == window.Left && m.Y == window.Top &&
+        static_cast<long long>(m.X) + m.Width == window.Right &&
+        static_cast<long long>(m.Y) + m.Height == window.Bottom) {
+      return XMonitor{window, static_cast<int>(i)};
+    }
+  }
+  return std::nullopt;
+}
+
 std::string PrintableLatin1(std::string_view text) {
   std::string printable;
   for (const char c : text) {

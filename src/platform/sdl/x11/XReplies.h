@@ -4,6 +4,7 @@
 // tests reach them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct ReportedMonitor {
 // The primary monitor of the list, else the first; `whole` (the screen) when the list is empty or
 // the chosen monitor has no area. A monitor is kept within the screen's coordinate range.
 XMonitor ChooseMonitor(const std::vector<ReportedMonitor>& monitors, const vcl::TRect& whole);
+
+// The monitor of the list whose area is exactly `window`'s (a window a window manager made full
+// screen there), if any; the first of equal ones.
+std::optional<XMonitor> MonitorCoveredBy(const std::vector<ReportedMonitor>& monitors,
+                                         const vcl::TRect& window);
 
 // The printable Latin-1 characters of a key's text as XLookupString gives it: the control
 // characters (Delete's 127 among them) are the key translation's to give or not.
