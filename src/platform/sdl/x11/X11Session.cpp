@@ -93,7 +93,8 @@ void X11Session::PlaceWindow(const vcl::TRect& bounds, bool fullScreen) {
   // before moving, also when the screen moved to another monitor, and take it again there.
   const bool again = screenMoved_ && fullScreen && wantsFullScreen_;
   screenMoved_ = false;
-  if (bounds != WindowArea()) {
+  // Only a shown window's move is waited for: where the window manager maps it is its choice.
+  if (visible_ && bounds != WindowArea()) {
     placing_ = true;
     placedAt_ = bounds;
     placedTicks_ = SDL_GetTicks64();
@@ -144,6 +145,9 @@ bool X11Session::BeforeTranslate(SDL_Event& e) {
     return false;
   }
   if (e.type == SDL_WINDOWEVENT) {
+    // A window manager that moves its frame around the window tells the window nothing (weston's
+    // does not): the place is looked at again at each of the window's events too.
+    FollowWindow();
     switch (e.window.event) {
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         hold_.SetFocused(true);
