@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -171,10 +172,26 @@ bool X11Session::BeforeTranslate(SDL_Event& e) {
   // window event goes with. The grab is then taken again once the batch is over.
   if (e.type == SDL_WINDOWEVENT || (x && PointerConfinement::ReportsRelease(*x)) || Escaped(e))
     hold_.Lost();
+  if (e.type != SDL_MOUSEMOTION) return true;
   // While another window has the focus the pointer is free, and its motion over the play window
   // is not the toy's: a picture carried by the pointer would follow it out of the corner, where
   // the held pointer can never reach it again.
-  return !(e.type == SDL_MOUSEMOTION && !hold_.Inputs().Focused);
+  if (!hold_.Inputs().Focused) return false;
+  KeepInside(e);
+  return true;
+}
+
+void X11Session::KeepInside(SDL_Event& motion) const {
+  // Xwayland knows of the compositor's pointer only once it has come into one of its windows (from
+  // another output, or where it was when the window appeared), and reports it there before the
+  // grab confines it: a picture carried there could be left where the held pointer never reaches.
+  // What the toy hears is the nearest point inside, where the grab puts the pointer a moment later.
+  const std::optional<vcl::TRect> area = sharedplatform::AreaToHold(hold_.Inputs());
+  if (!area || area->IsEmpty() || windowAt_.IsEmpty()) return;
+  const int x = motion.motion.x + windowAt_.Left;
+  const int y = motion.motion.y + windowAt_.Top;
+  motion.motion.x = std::clamp(x, area->Left, area->Right - 1) - windowAt_.Left;
+  motion.motion.y = std::clamp(y, area->Top, area->Bottom - 1) - windowAt_.Top;
 }
 
 bool X11Session::Escaped(const SDL_Event& e) const {
@@ -205,8 +222,9 @@ void X11Session::FollowMonitor() {
 }
 
 void X11Session::FollowWindow() {
-  if (!visible_ || !wantsFullScreen_) return;
   const vcl::TRect at = WindowArea();
+  windowAt_ = at;
+  if (!visible_ || !wantsFullScreen_) return;
   if (placing_) {
     // While a move of the session's own is under way, where the window manager reports the
     // window on its way (back where it was before the full-screen state, say) is no choice of a

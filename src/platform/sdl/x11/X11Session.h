@@ -67,6 +67,9 @@ class X11Session final : public DisplaySession {
   vcl::TRect HeldArea(const vcl::TRect& confinement) const;
   // Whether a motion report shows the pointer outside a grab's confinement.
   bool Escaped(const SDL_Event& motion) const;
+  // Brings a motion report outside the area the rule holds the pointer in to its nearest point
+  // inside.
+  void KeepInside(SDL_Event& motion) const;
   // After a change of the X screen: the primary monitor as it now is, unless the window has been
   // following a monitor that is still there.
   void FollowMonitor();
@@ -104,6 +107,7 @@ class X11Session final : public DisplaySession {
   bool placing_ = false;
   vcl::TRect placedAt_{};
   std::uint64_t placedTicks_ = 0;
+  vcl::TRect windowAt_{};               // where the window was last seen, in root coordinates
   bool ownsText_ = false;               // SDL's text input is off
   std::optional<std::string> keyText_;  // of the X key press SDL's key-down comes next for
   bool keyPressSeen_ = false;           // SDL's key-down that comes next has its X key press
