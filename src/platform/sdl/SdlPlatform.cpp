@@ -27,8 +27,11 @@ constexpr auto kFirstShowingWait = std::chrono::milliseconds(200);
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
-  // Without this SDL backs the window surface with an OpenGL texture, which loads Mesa's software
-  // GL: tens of MiB and several ms per frame. Off, the surface is X shared memory.
+  // SDL's window surface paints only where no session paints by itself (the plain session of
+  // SDL's headless drivers, an X screen too coarse or colour-mapped for the X server's own
+  // drawing). Without this SDL would back it with an OpenGL texture, which loads Mesa's software
+  // GL: tens of MiB and several ms per frame. Off, it is the video driver's own frame buffer (X
+  // shared memory on X11).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A close request is the window's event; SDL_QUIT then only comes from SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
