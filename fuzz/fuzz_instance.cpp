@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "platform/posix/InstanceMessage.h"
 #include "platform/sdl/x11/XReplies.h"
 
@@ -17,18 +18,8 @@ namespace {
 
 constexpr unsigned long kXaWindow = 33;  // XA_WINDOW
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-template <typename T>
-T Take(std::string_view& in) {
-  T value{};
-  const std::size_t n = std::min(sizeof value, in.size());
-  std::memcpy(&value, in.data(), n);
-  in.remove_prefix(n);
-  return value;
-}
+using fuzzinput::Check;
+using fuzzinput::Take;
 
 void WaylandRequest(std::string_view received) {
   // The reader never hands over more than a request may hold.
@@ -75,7 +66,7 @@ void XOwner(std::string_view in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view in = fuzzinput::Bytes(data + 1, size - 1);
   if (data[0] == 'w') WaylandRequest(in);
   if (data[0] == 'x') XOwner(in);
   return 0;

@@ -9,33 +9,24 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "FuzzInput.h"
 #include "platform/sound/SoundConversion.h"
 
-namespace {
-
-template <typename T>
-T Take(const std::uint8_t*& data, std::size_t& size) {
-  T value{};
-  const std::size_t n = std::min(sizeof value, size);
-  std::memcpy(&value, data, n);
-  data += n;
-  size -= n;
-  return value;
-}
-
-}  // namespace
+using fuzzinput::Take;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto format = Take<std::uint16_t>(data, size);
-  const auto channels = Take<std::uint8_t>(data, size);
+  std::string_view in = fuzzinput::Bytes(data, size);
+  const auto format = Take<std::uint16_t>(in);
+  const auto channels = Take<std::uint8_t>(in);
   // Rates past what any device plays would only measure the allocator.
-  const int rate = static_cast<int>(Take<std::uint32_t>(data, size) % 800'000);
+  const int rate = static_cast<int>(Take<std::uint32_t>(in) % 800'000);
   media::DecodedSound sound;
   // The program's sounds: 8-bit PCM at 22050 Hz, the dog's MPEG voice at 11025 Hz.
   constexpr std::uint32_t kSoundRates[] = {22050, 11025};
-  sound.SampleRate = kSoundRates[Take<std::uint8_t>(data, size) % 2];
-  sound.Samples.resize(std::min<std::size_t>(size / 2, 1024));
-  if (!sound.Samples.empty()) std::memcpy(sound.Samples.data(), data, sound.Samples.size() * 2);
+  sound.SampleRate = kSoundRates[Take<std::uint8_t>(in) % 2];
+  sound.Samples.resize(std::min<std::size_t>(in.size() / 2, 1024));
+  if (!sound.Samples.empty())
+    std::memcpy(sound.Samples.data(), in.data(), sound.Samples.size() * 2);
   try {
     const std::vector<std::uint8_t> out = soundoutput::ConvertSound(sound, format, channels, rate);
     // Whole frames of the device's format, or the device would play the channels shifted.

@@ -15,45 +15,32 @@
 #include <optional>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "platform/wayland/HeldPointer.h"
 #include "platform/wayland/OutputChoice.h"
 #include "platform/wayland/SurfaceScale.h"
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-template <typename T>
-T Take(const std::uint8_t*& data, std::size_t& size) {
-  T value{};
-  const std::size_t n = std::min(sizeof value, size);
-  std::memcpy(&value, data, n);
-  data += n;
-  size -= n;
-  return value;
-}
-
-}  // namespace
+using fuzzinput::Check;
+using fuzzinput::Take;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view in = fuzzinput::Bytes(data, size);
   waylandbackend::WindowFacts window;
-  window.Configured.X = Take<std::int32_t>(data, size);
-  window.Configured.Y = Take<std::int32_t>(data, size);
-  window.FullScreen = Take<std::uint8_t>(data, size) & 1;
-  window.Fractional120 = Take<std::uint32_t>(data, size);
-  std::vector<std::uint32_t> entered(Take<std::uint8_t>(data, size) % 8);
-  for (auto& id : entered) id = Take<std::uint8_t>(data, size);
+  window.Configured.X = Take<std::int32_t>(in);
+  window.Configured.Y = Take<std::int32_t>(in);
+  window.FullScreen = Take<std::uint8_t>(in) & 1;
+  window.Fractional120 = Take<std::uint32_t>(in);
+  std::vector<std::uint32_t> entered(Take<std::uint8_t>(in) % 8);
+  for (auto& id : entered) id = Take<std::uint8_t>(in);
   window.Entered = entered;
-  std::vector<waylandbackend::OutputFacts> outputs(Take<std::uint8_t>(data, size) % 5);
+  std::vector<waylandbackend::OutputFacts> outputs(Take<std::uint8_t>(in) % 5);
   for (waylandbackend::OutputFacts& o : outputs) {
-    o.Id = Take<std::uint8_t>(data, size);
-    o.Physical.X = Take<std::int32_t>(data, size);
-    o.Physical.Y = Take<std::int32_t>(data, size);
-    o.IntegerScale = Take<std::int32_t>(data, size);
-    o.Logical.X = Take<std::int32_t>(data, size);
-    o.Logical.Y = Take<std::int32_t>(data, size);
+    o.Id = Take<std::uint8_t>(in);
+    o.Physical.X = Take<std::int32_t>(in);
+    o.Physical.Y = Take<std::int32_t>(in);
+    o.IntegerScale = Take<std::int32_t>(in);
+    o.Logical.X = Take<std::int32_t>(in);
+    o.Logical.Y = Take<std::int32_t>(in);
   }
   const std::optional<waylandbackend::PlayScreen> screen =
       waylandbackend::ChoosePlayScreen(outputs, window);
@@ -76,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   waylandbackend::HeldPointer pointer;
   const vcl::TRect area{0, 0, 400, 300};
   pointer.Confine(area);
-  while (size >= 8) {
-    const double dx = Take<std::int32_t>(data, size) / 256.0;  // wl_fixed_to_double
-    const double dy = Take<std::int32_t>(data, size) / 256.0;
+  while (in.size() >= 8) {
+    const double dx = Take<std::int32_t>(in) / 256.0;  // wl_fixed_to_double
+    const double dy = Take<std::int32_t>(in) / 256.0;
     pointer.MoveBy(dx, dy, scale);
     const vcl::TPoint at = pointer.Position();
     Check(at.X >= area.Left && at.X < area.Right && at.Y >= area.Top && at.Y < area.Bottom);

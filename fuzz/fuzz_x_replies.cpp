@@ -14,23 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "platform/sdl/KeyTranslation.h"
 #include "platform/sdl/x11/XReplies.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-template <typename T>
-T Take(std::string_view& in) {
-  T value{};
-  const std::size_t n = std::min(sizeof value, in.size());
-  std::memcpy(&value, in.data(), n);
-  in.remove_prefix(n);
-  return value;
-}
+using fuzzinput::Check;
+using fuzzinput::Take;
 
 void Property(std::string_view in) {
   const unsigned long type = Take<std::uint8_t>(in);
@@ -97,7 +88,7 @@ void KeyText(std::string_view in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view in = fuzzinput::Bytes(data + 1, size - 1);
   if (data[0] == 'p') Property(in);
   if (data[0] == 'm') Monitors(in);
   if (data[0] == 'k') KeyText(in);
