@@ -27,20 +27,9 @@ bool Set(const char* name) {
   return value && *value;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::unique_ptr<vcl::Platform> ChooseRoad() {
-  const bool waylandAsked =
-      Set("SDL_VIDEODRIVER") && SameName(std::getenv("SDL_VIDEODRIVER"), "wayland");
+  const bool waylandAsked = Set("SDL_VIDEODRIVER") &&
+                            sdlbackend::SameDriverName(std::getenv("SDL_VIDEODRIVER"), "wayland");
   const bool sdlAsked = Set("SDL_VIDEODRIVER") && !waylandAsked;
   std::string notWayland;
   if ((Set("WAYLAND_DISPLAY") || waylandAsked) && !sdlAsked) {

@@ -15,17 +15,6 @@ namespace {
 
 constexpr std::string_view kX11 = "x11";
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The names of SDL_VIDEODRIVER (SDL takes a comma-separated list) that this SDL has no driver for;
 // every name when none is known, empty when one is.
 std::string UnknownAskedDrivers(std::string_view asked) {
@@ -38,7 +27,7 @@ std::string UnknownAskedDrivers(std::string_view asked) {
     bool known = false;
     for (int i = 0; i < SDL_GetNumVideoDrivers() && !known; ++i) {
       const char* driver = SDL_GetVideoDriver(i);
-      known = driver && SameName(name, driver);
+      known = driver && SameDriverName(name, driver);
     }
     anyKnown = anyKnown || known;
     if (!known) unknown += (unknown.empty() ? "" : ", ") + std::string(name);
@@ -56,6 +45,17 @@ std::string KnownDrivers() {
 }
 
 }  // namespace
+
+bool SameDriverName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 void PrepareVideoDrivers() {
   // X11 alone, unless SDL_VIDEODRIVER says otherwise (the headless drivers tests ask for): the
@@ -93,7 +93,7 @@ std::unique_ptr<DisplaySession> ChooseSession() {
   // SDL reports success on its headless drivers when no display can be opened. Those are only
   // taken when the environment names them, as tests do.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked && SameName(asked, name)) return std::make_unique<PlainSession>();
+  if (asked && SameDriverName(asked, name)) return std::make_unique<PlainSession>();
   SDL_Quit();
   throw std::runtime_error(NoDisplayMessage());
 }

@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/sdl/DisplaySession.h"
 
 namespace sdlbackend {
+
+// Whether two names of SDL's video drivers name the same one: SDL takes them in any case.
+bool SameDriverName(std::string_view a, std::string_view b);
 
 // Before SDL's video starts: sets the drivers SDL may try, in order (SDL_VIDEODRIVER, when set,
 // decides instead), and installs what a session needs in place before the first connection to its
