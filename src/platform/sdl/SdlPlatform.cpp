@@ -2,12 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "platform/posix/SoundService.h"
 #include "platform/sdl/CloseSignals.h"
@@ -53,8 +49,6 @@ SdlPlatform::SdlPlatform() {
   // comes up; the cat's voice first, so that it is ready by the first showing.
   sound_ = std::make_unique<soundoutput::SdlSoundService>();
   sound::SetActiveSoundService(sound_.get());
-  const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
-  traceFirstFrame_ = trace && std::string_view(trace) == "1";
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -320,13 +314,7 @@ void SdlPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
                              std::span<const vcl::PictureArea> pictures) {
   if (!painter_ || (solid.empty() && composed.empty() && pictures.empty())) return;
   painter_->PaintFrame(solid, composed, pictures);
-  if (traceFirstFrame_ && visible_) {
-    traceFirstFrame_ = false;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "kelpo: first frame presented at %lld.%09ld\n",
-                 static_cast<long long>(now.tv_sec), now.tv_nsec);
-  }
+  firstFrame_.Presented(visible_);
 }
 
 void SdlPlatform::SetPointerVisible(bool visible) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/posix/FirstFrameTrace.h"
 #include "platform/sdl/DisplaySession.h"
 #include "platform/shared/MouseButtons.h"
 #include "vcl/Platform.h"
@@ -75,7 +76,7 @@ class SdlPlatform final : public vcl::Platform {
   std::optional<vcl::TRect> confinement_;  // as the framework asked, on its screen
   std::optional<vcl::TRect> placement_;    // global, see PlaceWindow
   bool placementFullScreen_ = false;
-  bool traceFirstFrame_ = false;
+  posixtrace::FirstFrameTrace firstFrame_;
   bool shownOnce_ = false;
 };
 

@@ -3,10 +3,6 @@
 #include <SDL_hints.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <string_view>
 #include <vector>
 
 #include "platform/sound/SdlSoundService.h"
@@ -28,8 +24,6 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
   // comes up; the cat's voice first, so that it is ready by the first showing.
   sound_ = std::make_unique<soundoutput::SdlSoundService>();
   sound::SetActiveSoundService(sound_.get());
-  const char* trace = std::getenv("KELPO_TRACE_FIRST_FRAME");
-  traceFirstFrame_ = trace && std::string_view(trace) == "1";
   FollowScreen();
 }
 
@@ -213,13 +207,7 @@ void WaylandPlatform::PaintFrame(std::span<const vcl::SolidArea> solid,
   painter_->PaintFrame(solid, composed, pictures);
   // The first frame makes the window show: the pointer lock can be taken on it now.
   HoldPointer();
-  if (traceFirstFrame_ && visible_) {
-    traceFirstFrame_ = false;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "kelpo: first frame presented at %lld.%09ld\n",
-                 static_cast<long long>(now.tv_sec), now.tv_nsec);
-  }
+  firstFrame_.Presented(visible_);
 }
 
 void WaylandPlatform::SetPointerVisible(bool visible) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/posix/FirstFrameTrace.h"
 #include "platform/posix/SoundService.h"
 #include "platform/wayland/OutputChoice.h"
 #include "vcl/Platform.h"
@@ -77,7 +78,7 @@ class WaylandPlatform final : public vcl::Platform {
   bool shownOnce_ = false;
   std::optional<vcl::TRect> confinement_;
   int closeFd_ = -1;
-  bool traceFirstFrame_ = false;
+  posixtrace::FirstFrameTrace firstFrame_;
 };
 
 }  // namespace waylandbackend
