@@ -751,11 +751,14 @@ class NestedSession(Session):
         width, height = self.output_size
         return ((output - 1) * width, 0, width, height)
 
-    def screenshot(self, output=None):
-        """The first output's picture, or that of `output` (1, 2)."""
+    def screenshot(self, output=None, area=None):
+        """The first output's picture, or that of `output` (1, 2); with `area` (left, top,
+        width, height in the output), only that part, which is read many times faster."""
         if not hasattr(self, "x_screenshot"):
             self.x_screenshot = self.copy_in(tool("WAYLAND_X_SCREENSHOT"))
         rect = self.output_rect(output or 1)
+        if area:
+            rect = (rect[0] + area[0], rect[1] + area[1], area[2], area[3])
         done = subprocess.run(self.command([self.x_screenshot, *rect], {"DISPLAY": self.HOST}),
                               capture_output=True)
         if done.returncode != 0 or len(done.stdout) != 4 * rect[2] * rect[3]:
@@ -1073,21 +1076,35 @@ def edges_as_drawn(shot, corner, edge=4):
                  if shot.pixel(x, y) != expected(x, y)), None)
 
 
-def check_the_cat_past_the_edges(test, session, toy, window_in_place):
+def check_the_cat_past_the_edges(test, session, toy, window_in_place, motion=1):
     """The cat, held at the corner, carried by the pointer to (0, 0), (30, 150) and (200, 0), so
     that its picture reaches past the top or left edge: at each the edges show the toy's colour
     and what is left of the cat, nothing of a window moved right or down by the overhang, and
     `window_in_place()` (the compositor's word, where it gives one) holds. The pointer moves in
-    steps of at most 40 pixels, each waited for, to stay on the cat and carry it along."""
+    steps of about 40 pixels, each waited for, to stay on the cat and carry it along. `motion`:
+    the physical pixels the toy moves by for each pixel of motion sent (the scale, where the
+    input is in logical pixels); the steps sent are whole pixels that move it by whole pixels,
+    so a point off the edges is reached to within one of those."""
+    quantum = next(q for q in range(1, 121) if float(q * motion).is_integer())
+    per = round(quantum * motion)  # physical pixels of each quantum sent
+    most = max(1, 40 // per)
+
+    def quanta(now, to):
+        gap = to - now
+        q = max(-most, min(most, int(gap / per)))
+        return -1 if q == 0 and to == 0 and gap < 0 else q  # the held pointer stops at 0
+
     session.input.send("move 3000 2000")
     shown(session, CAT, "the cat at the corner", at=HELD)
     at = (399, 299)
     for pointer in [(0, 0), (30, 150), (200, 0)]:
         with test.subTest(pointer=pointer):
-            while at != pointer:
-                step = [max(-40, min(40, to - now)) for now, to in zip(at, pointer)]
-                session.input.send(f"move {step[0]} {step[1]}")
-                at = (at[0] + step[0], at[1] + step[1])
+            while True:
+                steps = [quanta(now, to) for now, to in zip(at, pointer)]
+                if steps == [0, 0]:
+                    break
+                session.input.send(f"move {steps[0] * quantum} {steps[1] * quantum}")
+                at = (max(0, at[0] + steps[0] * per), max(0, at[1] + steps[1] * per))
                 corner = (at[0] - GRAB, at[1] - GRAB)
                 if min(corner) >= 0:
                     shown(session, CAT, "the cat carried", at=corner)

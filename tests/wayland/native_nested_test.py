@@ -47,7 +47,7 @@ def physical(session, motion, scale):
     session's input: weston's comes from the Xvfb's pointer, in the output window's physical
     pixels (weston divides it by the scale, the toy multiplies it back), kwin's fake input is
     in logical pixels."""
-    return round(motion * scale) if isinstance(session, Kwin) else motion
+    return motion * scale if isinstance(session, Kwin) else motion
 
 
 class NativeNested(unittest.TestCase):
@@ -91,20 +91,23 @@ class NativeNested(unittest.TestCase):
             self.assertEqual(printed(s, toy), [])
 
     def test_the_cat_carried_past_the_top_and_left_edges_leaves_the_window_in_place(self):
-        # weston names its windows' places to no tool: there the screen's edges are the check (a
-        # window moved by the overhang shows the desktop in a band along them).
-        with self.session_class() as s:
-            toy = NativeToy(s)
-            toy.wait_first_showing()
-            if isinstance(s, Kwin):
-                rect = s.active_window_rect()
-                self.assertEqual(rect, (0, 0) + s.output_size)
-                in_place = lambda: self.assertEqual(s.active_window_rect(), rect)  # noqa: E731
-            else:
-                in_place = lambda: None  # noqa: E731
-            check_the_cat_past_the_edges(self, s, toy, in_place)
-            check_escape_ends(self, s, toy)
-            self.assertEqual(printed(s, toy), [])
+        # At scale 1 and at the session's scale, where the picture's place past the edge is a
+        # fraction of a logical pixel. weston names its windows' places to no tool: there the
+        # screen's edges are the check (a window moved by the overhang shows the desktop in a
+        # band along them).
+        for scale in (1, SCALES[self.session_class][-1]):
+            with self.subTest(scale=scale), self.session_class(scale=scale) as s:
+                toy = NativeToy(s)
+                toy.wait_first_showing()
+                if isinstance(s, Kwin):
+                    rect = s.active_window_rect()
+                    self.assertEqual(rect, (0, 0) + tuple(round(v / scale) for v in s.output_size))
+                    in_place = lambda: self.assertEqual(s.active_window_rect(), rect)  # noqa: E731
+                else:
+                    in_place = lambda: None  # noqa: E731
+                check_the_cat_past_the_edges(self, s, toy, in_place, physical(s, 1, scale))
+                check_escape_ends(self, s, toy)
+                self.assertEqual(printed(s, toy), [])
 
     def test_a_close_request_hides_the_window_at_once_and_ends_after_the_wait(self):
         # kwin asks as its Alt+F4 does (xdg_toplevel.close). weston 10 never asks a native window
@@ -116,13 +119,18 @@ class NativeNested(unittest.TestCase):
             toy.wait_first_showing()
             sent = time.monotonic()
             if isinstance(s, Kwin):
-                s.close_window()
+                s.close_window()  # two D-Bus calls, a third of a second on a loaded machine
             else:
                 os.kill(toy.process.pid, signal.SIGTERM)
-            wait_until(lambda: s.screenshot().count(MAROON) == 0, 5, "the window gone")
-            hidden = time.monotonic() - sent
+            asked = time.monotonic()
+            # Looked at in a small patch away from the cat, which is read in a tenth of the time
+            # the whole output takes on a loaded machine; the whole output once it is gone.
+            wait_until(lambda: s.screenshot(area=(900, 500, 64, 64)).count(MAROON) == 0, 5,
+                       "the window gone", interval=0.01)
+            hidden = time.monotonic() - asked
             self.assertIsNone(toy.process.poll(), "hidden before the program ends")
             self.assertLess(hidden, 1.0)
+            self.assertEqual(s.screenshot().count(MAROON), 0)
             toy.assert_ends_after_the_wait(self, sent)
             self.assertEqual(printed(s, toy), [])
 
@@ -159,7 +167,7 @@ class NativeNested(unittest.TestCase):
                 # motion over its scale in 256ths of a pixel (wl_fixed), so 20 at scale 3 may
                 # reach the toy as a hair more than 20 physical pixels and floor to 21.
                 s.input.send("move -24 -12")
-                moved = (physical(s, 24, scale), physical(s, 12, scale))
+                moved = (round(physical(s, 24, scale)), round(physical(s, 12, scale)))
                 shown(s, CAT, "the cat moved", at=(HELD[0] - moved[0], HELD[1] - moved[1]))
                 s.input.send("move 3000 2000")
                 shown(s, CAT, "the cat back at the corner", at=HELD)
