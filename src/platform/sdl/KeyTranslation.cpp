@@ -1,24 +1,12 @@
 #include "platform/sdl/KeyTranslation.h"
 
+#include "platform/shared/KeyCharacters.h"
 #include "vcl/Keys.h"
 
 namespace sdlbackend {
 namespace {
 
 using namespace vcl;
-
-struct CharacterKey {
-  char Character;
-  Word Key;
-};
-// The US layout's punctuation codes by the character each key types unshifted: a layout that puts
-// punctuation on a letter's place (Dvorak's apostrophe where US has Q, AZERTY's comma where US has
-// M) gives that code there.
-constexpr CharacterKey kPunctuationKeys[] = {
-    {';', VK_OEM_1},      {'=', VK_OEM_PLUS}, {',', VK_OEM_COMMA}, {'-', VK_OEM_MINUS},
-    {'.', VK_OEM_PERIOD}, {'/', VK_OEM_2},    {'`', VK_OEM_3},     {'[', VK_OEM_4},
-    {'\\', VK_OEM_5},     {']', VK_OEM_6},    {'\'', VK_OEM_7},
-};
 
 struct ScancodeKey {
   SDL_Scancode Scancode;
@@ -148,8 +136,9 @@ Word VirtualKeyFor(const SDL_Keysym& key, bool keypadTypes) {
   // type: ABNT2's key right of L types a c cedilla and is VK_OEM_1, its key right of the period
   // key types ';' and is VK_OEM_2.
   if (letterPlace) {
-    for (const CharacterKey& k : kPunctuationKeys)
-      if (key.sym == static_cast<unsigned char>(k.Character)) return k.Key;
+    if (const Word punctuation =
+            sharedplatform::PunctuationKeyOf(static_cast<std::uint32_t>(key.sym)))
+      return punctuation;
   }
   return place;
 }
@@ -162,44 +151,8 @@ KeyDownTranslation TranslateKeyDown(const SDL_Keysym& key, bool keypadTypes) {
   const bool shift = (key.mod & KMOD_SHIFT) != 0;
   // Ctrl together with Alt is AltGr on Windows, which types the layout's third-level characters.
   t.AcceptsText = ctrl == alt;
-  if (alt && !ctrl) return t;
-
-  switch (t.Key) {
-    case VK_ESCAPE:
-      t.Char = 27;
-      return t;
-    case VK_BACK:
-      t.Char = ctrl ? 127 : 8;
-      return t;
-    case VK_RETURN:
-      t.Char = ctrl ? 10 : 13;
-      return t;
-    case VK_TAB:
-      if (!ctrl) t.Char = 9;
-      return t;
-    default:
-      break;
-  }
-  if (!ctrl || alt) return t;
-  // Ctrl with a letter or one of the US layout's control punctuation keys types the control
-  // character of that key.
-  if (t.Key >= 'A' && t.Key <= 'Z') {
-    t.Char = static_cast<std::uint8_t>(t.Key - 'A' + 1);
-  } else if (t.Key == VK_OEM_4) {
-    t.Char = 0x1B;
-  } else if (t.Key == VK_OEM_5) {
-    t.Char = 0x1C;
-  } else if (t.Key == VK_OEM_6) {
-    t.Char = 0x1D;
-  } else if (t.Key == '6' && shift) {
-    t.Char = 0x1E;
-  } else if (t.Key == VK_OEM_MINUS && shift) {
-    t.Char = 0x1F;
-  } else if (t.Key == '2' && shift) {
-    t.Char = 0x00;
-  } else if (t.Key == VK_SPACE) {
-    t.Char = ' ';
-  }
+  // What the layout types comes from SDL's text input, or the session, after the key-down.
+  t.Char = sharedplatform::KeyCharacterOf(t.Key, shift, ctrl, alt).Char;
   return t;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/shared/KeyCharacters.h"
 #include "vcl/Keys.h"
 
 #ifndef KELPO_XKB_BASE
@@ -74,18 +75,6 @@ constexpr EvdevKey kPunctuationPlaces[] = {
     {KEY_SEMICOLON, VK_OEM_1}, {KEY_APOSTROPHE, VK_OEM_7}, {KEY_COMMA, VK_OEM_COMMA},
     {KEY_DOT, VK_OEM_PERIOD},  {KEY_SLASH, VK_OEM_2},      {KEY_102ND, VK_OEM_102},
     {KEY_RO, VK_ABNT_C1},
-};
-
-struct CharacterKey {
-  char Character;
-  Word Key;
-};
-// The US layout's punctuation codes by the character each key types unshifted: a layout that puts
-// punctuation on a letter's place (Dvorak's apostrophe where US has Q) gives that code there.
-constexpr CharacterKey kPunctuationCharacters[] = {
-    {';', VK_OEM_1},      {'=', VK_OEM_PLUS}, {',', VK_OEM_COMMA}, {'-', VK_OEM_MINUS},
-    {'.', VK_OEM_PERIOD}, {'/', VK_OEM_2},    {'`', VK_OEM_3},     {'[', VK_OEM_4},
-    {'\\', VK_OEM_5},     {']', VK_OEM_6},    {'\'', VK_OEM_7},
 };
 
 // The keys whose code goes by place alone, besides the character keys and the keypad's digits.
@@ -193,28 +182,6 @@ bool IsPrintableLatin1(std::uint32_t c) {
 
 bool ModifierActive(xkb_state* state, const char* name) {
   return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
-}
-
-// The control character Ctrl gives with a key on Windows (the US layout's control punctuation),
-// or nothing.
-std::optional<std::uint8_t> ControlCharacter(Word key, bool shift) {
-  if (key >= 'A' && key <= 'Z') return static_cast<std::uint8_t>(key - 'A' + 1);
-  switch (key) {
-    case VK_OEM_4:
-      return 0x1B;
-    case VK_OEM_5:
-      return 0x1C;
-    case VK_OEM_6:
-      return 0x1D;
-    case VK_SPACE:
-      return ' ';
-    default:
-      break;
-  }
-  if (shift && key == '6') return 0x1E;
-  if (shift && key == VK_OEM_MINUS) return 0x1F;
-  if (shift && key == '2') return 0x00;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -344,8 +311,7 @@ Word XkbKeyboard::VirtualKey(std::uint32_t evdevKey) const {
   if (base >= 'a' && base <= 'z') return static_cast<Word>(base - 'a' + 'A');
   if (digitPlace != 0) return digitPlace;
   if (letterPlace != 0) {
-    for (const CharacterKey& c : kPunctuationCharacters)
-      if (base == static_cast<unsigned char>(c.Character)) return c.Key;
+    if (const Word punctuation = sharedplatform::PunctuationKeyOf(base)) return punctuation;
     return letterPlace;  // a letter of another script: the US letter at that place
   }
   return punctuationPlace;
@@ -359,28 +325,10 @@ KeyDown XkbKeyboard::Press(std::uint32_t evdevKey) {
   const bool shift = (down.Shift & ssShift) != 0;
   const bool ctrl = (down.Shift & ssCtrl) != 0;
   const bool alt = (down.Shift & ssAlt) != 0;
-  // Alt with a key is a WM_SYSKEYDOWN whose character comes as WM_SYSCHAR, not WM_CHAR.
-  if (alt && !ctrl) return down;
-  switch (down.Key) {
-    case VK_ESCAPE:
-      down.Char = 0x1B;
-      return down;
-    case VK_BACK:
-      down.Char = ctrl ? 0x7F : 0x08;
-      return down;
-    case VK_RETURN:
-      down.Char = ctrl ? 0x0A : 0x0D;
-      return down;
-    case VK_TAB:
-      if (!ctrl) down.Char = 0x09;
-      return down;
-    default:
-      break;
-  }
-  // Ctrl alone gives only the control characters; Ctrl with Alt is AltGr on Windows, which types
-  // the layout's characters.
-  if (ctrl && !alt) {
-    down.Char = ControlCharacter(down.Key, shift);
+  const sharedplatform::KeyCharacter fixed =
+      sharedplatform::KeyCharacterOf(down.Key, shift, ctrl, alt);
+  if (!fixed.FromLayout) {
+    down.Char = fixed.Char;
     return down;
   }
   const xkb_keycode_t keycode = evdevKey + kXkbOffset;
