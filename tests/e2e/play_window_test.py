@@ -8,7 +8,7 @@ import unittest
 
 from pictures import CAT
 from toy import CONFINEMENT, MAROON, Toy, inside_confinement
-from xsession import XSession, own_desktop, tool, wait_until
+from xsession import XSession, own_desktop, tool
 
 
 class PlayWindow(unittest.TestCase):
@@ -32,10 +32,9 @@ class PlayWindow(unittest.TestCase):
                 self.assertEqual(x.pointer(), (CONFINEMENT[2] - 1, CONFINEMENT[3] - 1))
 
                 sent = time.monotonic()
-                toy.probe("close", toy.window)
-                wait_until(lambda: toy.probe("mapped", toy.window) == "unmapped", 5,
-                           "the window hidden")
-                hidden = time.monotonic() - sent
+                # The time from the request to the unmap as the probe saw both, without the
+                # starts of probe processes that a loaded machine stretches.
+                hidden = float(toy.probe("closed", toy.window))
                 self.assertIsNone(toy.process.poll(), "hidden only by the exit")
                 self.assertLess(hidden, 1.0)
                 self.assertEqual(x.screenshot().count(MAROON), 0)

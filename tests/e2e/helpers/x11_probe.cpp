@@ -3,6 +3,10 @@
 //   x11_probe close WINDOW   asks the window to close as a window manager does: a WM_PROTOCOLS
 //                            client message with WM_DELETE_WINDOW (xdotool windowclose destroys
 //                            the window instead)
+//   x11_probe closed WINDOW  asks as close does, then waits up to 5 s for the window to be
+//                            unmapped and prints the seconds from the request to the unmap, as
+//                            this client saw them (no process start in between, unlike a close
+//                            and a poll of mapped); fails with "still mapped" after 5 s
 //   x11_probe focus WINDOW   gives WINDOW the keyboard focus; "none" takes it from every window
 //   x11_probe cursor         prints "hidden" when the pointer's current shape has no visible
 //                            pixel, else "visible"
@@ -48,6 +52,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +73,33 @@ int CloseWindow(Display* display, Window window) {
   const Status sent = XSendEvent(display, window, False, NoEventMask, &e);
   XSync(display, False);
   return sent ? 0 : 1;
+}
+
+int CloseAndTimeTheUnmap(Display* display, Window window) {
+  XSelectInput(display, window, StructureNotifyMask);
+  XSync(display, False);
+  const auto asked = std::chrono::steady_clock::now();
+  if (CloseWindow(display, window) != 0) return 1;
+  const auto deadline = asked + std::chrono::seconds(5);
+  for (;;) {
+    while (XPending(display)) {
+      XEvent e{};
+      XNextEvent(display, &e);
+      if ((e.type == UnmapNotify && e.xunmap.window == window) ||
+          (e.type == DestroyNotify && e.xdestroywindow.window == window)) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - asked;
+        std::printf("%.3f\n", took.count());
+        return 0;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  std::fprintf(stderr, "x11_probe: still mapped 5 s after the close request\n");
+  return 1;
 }
 
 int SetFocus(Display* display, const char* which) {
@@ -284,7 +316,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(
         stderr,
-        "usage: x11_probe close|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
+        "usage: x11_probe close|closed|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
         "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
         "press KEYCODE | window LEFT TOP WIDTH HEIGHT map|focus | screenshot\n");
     return 2;
@@ -302,6 +334,8 @@ int main(int argc, char** argv) {
     status = HoldGrab(display);
   } else if (argc == 3 && std::strcmp(command, "close") == 0) {
     status = CloseWindow(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 3 && std::strcmp(command, "closed") == 0) {
+    status = CloseAndTimeTheUnmap(display, std::strtoul(argv[2], nullptr, 0));
   } else if (argc == 3 && std::strcmp(command, "focus") == 0) {
     status = SetFocus(display, argv[2]);
   } else if (argc == 3 && std::strcmp(command, "mapped") == 0) {
