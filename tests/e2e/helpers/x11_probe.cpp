@@ -316,7 +316,8 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(
         stderr,
-        "usage: x11_probe close|closed|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE NAME "
+        "usage: x11_probe close|closed|focus|mapped|kill WINDOW | cursor | grab | keysym KEYCODE "
+        "NAME "
         "| numlock on|off | trygrab [keyboard|pointer|both] | clickable LEFT TOP WIDTH HEIGHT | "
         "press KEYCODE | window LEFT TOP WIDTH HEIGHT map|focus | screenshot\n");
     return 2;
