@@ -20,7 +20,7 @@ from compositor import (BAR_COLOUR, HELD, Kwin, ToyOnCompositor, Weston,
                         new_colour, skip_unless_runnable)
 from pictures import CAT, place_of
 from toy import MAROON, shown
-from xsession import wait_until
+from xsession import tool, wait_until
 
 SESSIONS = {"weston": Weston, "kwin": Kwin}
 # The scales each compositor can give its nested output: kwin's fractional ones (which it tells
@@ -40,6 +40,15 @@ class NativeToy(ToyOnCompositor):
 def printed(session, toy):
     """What the toy printed but for the disk audio driver's own two lines."""
     return [l for l in session.stderr_of(toy.process).splitlines() if not l.startswith("CRITICAL:")]
+
+
+def host_cursor(session):
+    """"hidden" or "visible": the pointer's shape on the Xvfb. kwin shows its own pointer there,
+    as the output window's X cursor (weston draws its pointer into the output's picture and hides
+    the X one)."""
+    if not hasattr(session, "x11_probe"):
+        session.x11_probe = session.copy_in(tool("E2E_X11_PROBE"))
+    return session.host_run(session.x11_probe, "cursor").strip()
 
 
 def physical(session, motion, scale):
@@ -72,9 +81,14 @@ class NativeNested(unittest.TestCase):
             # Hidden and held: no arrow however far the pointer is sent, and sent far right and
             # down, the cat stops with its grab point at (399, 299).
             self.assertFalse(s.pointer_moves_freely())
+            if isinstance(s, Kwin):
+                self.assertEqual(s.ask("workspace.activeClient.fullScreen"), ["true"])
+                self.assertEqual(host_cursor(s), "hidden")
             s.input.send("move 3000 2000")
             shown(s, CAT, "the cat at the corner", at=HELD)
             check_two_keys_and_tab_then_escape(self, s, toy)
+            if isinstance(s, Kwin):
+                self.assertEqual(host_cursor(s), "visible", "the arrow back after the end")
             self.assertEqual(printed(s, toy), [])
 
     def test_a_held_key_repeats_the_reaction(self):
