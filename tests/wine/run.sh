@@ -9,14 +9,21 @@
 #   3. the screen changing during play: started at 1280 x 1024, raised to 1920 x 1200 and lowered
 #      to 1024 x 768 with xrandr, the window covering the whole screen each time (every corner in
 #      the play colour after a key), the pointer held in the top-left 400 x 300 and the cat staying
-#      within reach; then under openbox, with managed windows, Alt+Tab to another window, which
-#      gets a click inside the corner, and Alt+Tab back: held and playing on as before, and a
-#      resolution raised there too.
+#      within reach; then under openbox, with managed windows, the pointer held once a key shows
+#      that the keys are the play window's, Alt+Tab to another window, which gets a click inside
+#      the corner and leaves the pointer free, and Alt+Tab back: held and playing on as before,
+#      and a resolution raised there too;
+#   4. under icewm, which offers Wine's managed windows the focus in a way Wine's request for it
+#      loses: a plain Win32 program (helpers/focus_probe.cpp) shows what Wine does there, and the
+#      play window, told by Win32 that it is in front with the focus though no key comes to it,
+#      leaves the pointer free (another client can grab it); held once a key comes to it.
 #
 #   tests/wine/run.sh [BUILD_DIR]      (default: build-win beside this script's project)
 #
-# Builds nothing: build the targets kelpo and Win32BackendTest first (tests/wine/build-and-run.sh
-# does both). Closes with "N passed, N failed"; exits 1 if a check failed, 2 if it could not run.
+# Builds nothing: build the targets kelpo, Win32BackendTest and wine_focus_probe first
+# (tests/wine/build-and-run.sh does), and the native e2e_x11_probe (E2E_X11_PROBE names it;
+# default: the native build that holds BUILD_DIR). Closes with "N passed, N failed"; exits 1 if a
+# check failed, 2 if it could not run.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,12 +31,14 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build-win}" 2>/dev/null && pwd) || { echo "no build directory ${1:-}"; exit 2; }
 kelpo=$build/kelpo.exe
 backend_test=$build/tests/wine/Win32BackendTest.exe
+focus_probe=$build/tests/wine/wine_focus_probe.exe
+x11_probe=${E2E_X11_PROBE:-$build/../tests/e2e/e2e_x11_probe}
 assets=$(sed -n 's/^KELPO_ASSETS_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null)
 assets=${assets:-$root/assets}
 sizes=("1024 768" "1366 768" "1920 1080")
 read -r width height <<<"${sizes[0]}"
 
-for tool in wine wineboot wineserver Xvfb xdotool import /usr/bin/python3; do
+for tool in wine wineboot wineserver Xvfb xdotool xprop icewm openbox import /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 2; }
 done
 
@@ -373,6 +382,10 @@ active_is() {  # active_is WM_NAME_OR_CLASS: the window in front names it in WM_
   w=$(active_window) && [ -n "$w" ] && xprop -id "$w" WM_CLASS WM_NAME 2>/dev/null | grep -qF "\"$1\""
 }
 presses_seen() { grep -c '^ButtonPress' "$work/other.log"; }
+# No client holds the X pointer: another one grabs it (and lets it go at once).
+pointer_grabbable() {
+  [ "$(echo | timeout 5 "$x11_probe" trygrab pointer 2>/dev/null | head -n1)" = "keyboard -1 pointer 0" ]
+}
 
 another_program() {
   local colour presses
@@ -400,13 +413,18 @@ another_program() {
   start_kelpo
   check_within "the play window comes to the front" 30 active_is kelpo.exe
   check_within "the screen turns maroon" 10 covered_by 1024 768 800000
-  check_within "the cat's grab point is under the pointer at (399, 299)" 5 \
-    picture_is_at "$cat_bmp" 299 199
+  # With the window manager's windows, Wine's word that the window is in front with the focus is
+  # not taken as the keys' being the window's (see part 4): a key shows it. Until then the
+  # pointer is free, and the cat goes where it goes.
+  xdotool key a
+  check_within "a key reacts" 3 covered_by 1024 768 not:800000
   xdotool mousemove 900 700
   check_within "the pointer is held at (399, 299)" 2 pointer_is 399 299
+  check_within "the cat's grab point is under the pointer" 3 picture_is_at "$cat_bmp" 299 199
 
   xdotool key alt+Tab
   check_within "Alt+Tab brings the other window to the front" 5 active_is "Event Tester"
+  check_within "the pointer is free: another program can grab it" 3 pointer_grabbable
   presses=$(presses_seen)
   xdotool mousemove 200 150
   xdotool click 1
@@ -416,14 +434,14 @@ another_program() {
 
   xdotool key alt+Tab
   check_within "Alt+Tab brings the play window back" 5 active_is kelpo.exe
+  take_shot
+  colour=$(screen_colour)
+  xdotool key b
+  check_within "a key reacts" 3 covered_by 1024 768 "not:$colour"
   xdotool mousemove 900 700
   check_within "back in front, the pointer is held at (399, 299) again" 3 pointer_is 399 299
   check_within "the cat is where it was" 3 \
     picture_is_at "$cat_bmp" 299 199
-  take_shot
-  colour=$(screen_colour)
-  xdotool key a
-  check_within "a key reacts" 3 covered_by 1024 768 "not:$colour"
 
   resolution 1280 1024
   check_within "raised to 1280 x 1024 under openbox, the window covers the screen" 5 \
@@ -440,6 +458,95 @@ another_program() {
   echo "another program: $(since "$test_start") s"
 }
 
+# --- 4. under icewm, where Wine's managed windows may never get the keyboard ---
+# icewm offers a newly shown window the focus (WM_TAKE_FOCUS, as Wine's windows ask); Wine makes
+# the window its foreground window and asks the X server for the focus with the offer's time, and
+# the server has dropped that request on every run here. Win32 then says the window is in front
+# with the focus while the keys go to icewm's own window, and a clip set then is an X pointer grab
+# that keeps every click from icewm. What a plain Win32 program meets there is shown first.
+# The shown X window of a program, by its class (Wine's hidden group leader has the same class).
+x_window_of() { xdotool search --limit 1 --onlyvisible --class "^$1\$" 2>/dev/null; }
+x_focus() { xdotool getwindowfocus getwindowname 2>/dev/null || echo none; }
+# The pointer goes where it is sent, and no client holds it.
+pointer_free() { pointer_grabbable && xdotool mousemove 900 700 && pointer_is 900 700; }
+throughout() {  # throughout SECONDS COMMAND...: COMMAND holds at every look for SECONDS
+  local end=$(($(now) + $1 * 1000000))
+  shift
+  while (($(now) < end)); do
+    "$@" || return 1
+    sleep 0.2
+  done
+}
+
+focus_withheld() {
+  local probe_pid probe_in window colour heard status
+  echo "--- under icewm, with managed windows"
+  test_start=$(now)
+  start_screen 1024 768
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1
+  wineserver -w
+  icewm >"$work/icewm.log" 2>&1 &
+  wm_pid=$!
+  check_within "icewm runs" 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+  # A plain Win32 program that clips the pointer to the corner at once, with no rule of its own:
+  # what Win32 tells it, whether a key reaches it, whether its clip holds the X pointer. It ends
+  # when its standard input, a pipe of ours, closes.
+  mkfifo "$work/probe.in"
+  wine "$focus_probe" clip 0 0 400 300 <"$work/probe.in" >"$work/probe.log" 2>&1 &
+  probe_pid=$!
+  exec {probe_in}>"$work/probe.in"
+  check_within "a plain Win32 program shows its window" 30 grep -q '^foreground' "$work/probe.log"
+  wait_for 5 eval 'window=$(x_window_of wine_focus_probe.exe); [ -n "$window" ]'
+  wait_for 3 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]'
+  xdotool key a
+  heard=no
+  wait_for 2 grep -q '^key' "$work/probe.log" && heard=yes
+  echo "   a plain Win32 program: Win32 says \"$(grep '^foreground' "$work/probe.log" | tail -n1)\";" \
+    "the X focus is on \"$(x_focus)\"; a key reached it: $heard;" \
+    "its clip holds the X pointer: $(pointer_grabbable && echo no || echo yes)"
+  exec {probe_in}>&-
+  wait_for 10 eval '! kill -0 $probe_pid 2>/dev/null'
+  wait "$probe_pid" 2>/dev/null
+
+  start_kelpo
+  check_within "the play window shows maroon" 30 pixel_is 1000 20 800000
+  check_within "the cat is shown" 5 picture_shown "$cat_bmp"
+  wait_for 5 eval 'window=$(x_window_of kelpo.exe); [ -n "$window" ]'
+  echo "   the X focus is on \"$(x_focus)\""
+  # Wine sets a clip again, and drops it, for a while after the window comes to the front: the
+  # pointer must stay free throughout, not just at one look.
+  check "with no key come to the play window, the pointer stays free: another program can grab it" \
+    throughout 6 pointer_free
+  take_shot
+  colour=$(colour_at 1000 20)
+  xdotool key a
+  if wait_for 3 pixel_is_not 1000 20 "$colour"; then
+    echo "   the key came to the play window"
+    xdotool mousemove 900 700
+    check_within "a key came to it: the pointer is held at (399, 299)" 3 pointer_is 399 299
+    xdotool key Escape
+  else
+    echo "   the key did not come to the play window"
+    check "no key comes to it: the pointer stays free" throughout 3 pointer_free
+    # Asked to close as a window manager asks.
+    "$x11_probe" close "$window"
+  fi
+  wait_for 10 exited
+  running && kill "$kelpo_pid"
+  wait "$kelpo_pid"
+  status=$?
+  kelpo_pid=""
+  check "the program ends with exit code 0 (status $status)" test $status -eq 0
+  check_within "the pointer is free" 2 pointer_free
+
+  kill "$wm_pid" 2>/dev/null
+  wait "$wm_pid" 2>/dev/null
+  wm_pid=""
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  echo "under icewm: $(since "$test_start") s"
+}
+
 if [ ! -f "$kelpo" ]; then
   check "kelpo.exe was built" false
 else
@@ -450,6 +557,11 @@ else
   done
   screen_changes
   another_program
+  if [ -f "$focus_probe" ] && [ -x "$x11_probe" ]; then
+    focus_withheld
+  else
+    check "wine_focus_probe.exe and e2e_x11_probe were built" false
+  fi
 fi
 
 finish_checks

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/win32/Win32KeyboardTrust.h"
 #include "platform/win32/Win32Module.h"
 #include "platform/win32/Win32PointerConfinement.h"
 #include "platform/win32/Win32SingleInstance.h"
@@ -264,15 +265,18 @@ class Win32Platform final : public Platform {
   bool Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
       case WM_KEYDOWN:
+        KeyHeard();
         Push(KeyEvent(EventKind::KeyDown, wParam));
         return true;
       case WM_SYSKEYDOWN:
+        KeyHeard();
         Push(KeyEvent(EventKind::KeyDown, wParam));
         // Alt+F4 stays the system's way to ask the window to close (WM_CLOSE); every other
         // system key is kept from DefWindowProc, so Alt and F10 open no system menu.
         return !(wParam == VK_F4 && (lParam & (1 << 29)));
       case WM_KEYUP:
       case WM_SYSKEYUP:
+        KeyHeard();
         Push(KeyEvent(EventKind::KeyUp, wParam));
         return true;
       case WM_SYSCHAR:
@@ -509,11 +513,15 @@ class Win32Platform final : public Platform {
 
   bool InFront() const { return focused_ && window_ && GetForegroundWindow() == window_; }
 
-  // The pointer rule, for this window: shown, in front, and not at its end.
+  // In front, and known to have the keyboard: where the system's word is not enough
+  // (Win32KeyboardTrust.h), a key has come to the window since it came to the front.
+  bool HasKeyboard() const { return InFront() && (keyHeard_ || !keyboardInDoubt_); }
+
+  // The pointer rule, for this window: shown, in front with the keyboard, and not at its end.
   bool HoldsPointer() const {
     return confinement_.Holds({.Asked = std::nullopt,
                                .Shown = shown_ && window_ && IsWindowVisible(window_),
-                               .Focused = InFront(),
+                               .Focused = HasKeyboard(),
                                .Ending = closed_});
   }
   void FollowHoldRule() { confinement_.Follow(HoldsPointer()); }
@@ -521,16 +529,30 @@ class Win32Platform final : public Platform {
   void SetFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
+    keyHeard_ = false;
     if (focused) {
-      confinement_.Unsettled(GetTickCount(), HoldsPointer());
-      // Wine's late releases come from other threads while this one waits for messages: set the
-      // confinement again now and then while the activation settles, without waiting for them.
-      SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
+      Unsettled();
     } else {
       // At once: the pointer is the window's that took the front.
       FollowHoldRule();
     }
     Push(Event{.Kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
+  }
+
+  // The window came to the front, or its keyboard was proven there: the confinement may be
+  // dropped by the system for a while.
+  void Unsettled() {
+    confinement_.Unsettled(GetTickCount(), HoldsPointer());
+    // Wine's late releases come from other threads while this one waits for messages: set the
+    // confinement again now and then while the activation settles, without waiting for them.
+    SetTimer(window_, kSettleTimer, Win32PointerConfinement::kSettleStepMs, nullptr);
+  }
+
+  // A key came to the window: the keys are the window's, whatever the system said before.
+  void KeyHeard() {
+    if (keyHeard_) return;
+    keyHeard_ = true;
+    if (keyboardInDoubt_ && InFront()) Unsettled();
   }
 
   void Push(const Event& e) { queue_.push_back(e); }
@@ -541,6 +563,8 @@ class Win32Platform final : public Platform {
   bool closed_ = false;
   bool focused_ = false;
   bool shown_ = false;
+  const bool keyboardInDoubt_ = ForegroundMayLackKeyboard();
+  bool keyHeard_ = false;
   Win32PointerConfinement confinement_;
   ScreenLayout screen_;
   bool pointerVisible_ = true;
