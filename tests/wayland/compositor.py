@@ -220,9 +220,19 @@ class Session:
             self._check_reachable(str(arg))
         env = dict(self.env)
         env.update(extra_env or {})
-        return (["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--wd=" + self.workdir, "--",
-                 "setpriv", f"--reuid={UID}", f"--regid={UID}", "--clear-groups", "--", "env",
-                 "-i"] + [f"{k}={v}" for k, v in env.items()] + [str(a) for a in args])
+        # The working folder is changed to last, by env: nsenter's --wd opens its folder before
+        # it enters the namespaces, which leaves the program in the bind of the caller's
+        # namespace, out of reach of its own getcwd.
+        return (self.enter() + ["setpriv", f"--reuid={UID}", f"--regid={UID}", "--clear-groups",
+                                "--", "env", "-i", "-C", self.workdir] +
+                [f"{k}={v}" for k, v in env.items()] + [str(a) for a in args])
+
+    def enter(self):
+        """The command that runs what follows it in the session's namespaces, as root. Its root
+        folder is the holder's (-r): entering a mount namespace puts a process at that
+        namespace's own root, which for tests run inside a chroot is the host's, where the
+        session's folders are not."""
+        return ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "-r", "--"]
 
     def start(self, args, extra_env=None, stdin=None, stdout=subprocess.DEVNULL, name=None):
         """Starts a program in the session; its stderr goes to a log file (see stderr_of)."""

@@ -75,7 +75,7 @@ def as_user(session, uid, *args):
     """The attacker's command in the session's namespaces, as `uid` (0: root)."""
     user = [] if uid == 0 else ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
                                 "--"]
-    return (["nsenter", "-t", str(session.holder.pid), "-m", "-n", "--wd=/", "--"] + user +
+    return (session.enter() + user +
             ["/usr/bin/python3", "-c", ATTACKER] + [str(a) for a in args])
 
 
@@ -148,7 +148,8 @@ class InstanceOnSway(unittest.TestCase):
             path = listening_sockets(first.process.pid)[0]
             check_escape_ends(self, s, first)
             holder = subprocess.Popen(
-                ["nsenter", "-t", str(s.holder.pid), "-m", "-n", "--", "/usr/bin/python3", "-c",
+                s.enter() + [
+                 "/usr/bin/python3", "-c",
                  "import fcntl, socket, sys, time\n"
                  "lock = open(sys.argv[1] + '.lock', 'a'); fcntl.flock(lock, fcntl.LOCK_EX)\n"
                  "s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(4)\n"
