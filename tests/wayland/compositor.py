@@ -968,15 +968,16 @@ class Kwin(NestedSession):
         self.kwin.wait()
 
 
-def check_way_back_from_the_corner(session):
-    """The pointer, held at (399, 299) by the grab, is held by the compositor too: moved back, it
-    leaves the corner with no dead zone. A pointer that has just appeared is locked by the
-    compositor a moment after the grab taken again on its first motion, and until then a move is
-    the compositor's own: nudge it back a pixel at a time until the lock takes it (a pointer never
-    locked stays in the corner and fails here), then move it 100 back in one go."""
+def check_way_back_from_the_corner(session, left=0):
+    """The pointer, held at (399, 299) by the grab (of the screen whose left edge is at `left` on
+    the X screen), is held by the compositor too: moved back, it leaves the corner with no dead
+    zone. A pointer that has just appeared is locked by the compositor a moment after the grab
+    taken again on its first motion, and until then a move is the compositor's own: nudge it back
+    a pixel at a time until the lock takes it (a pointer never locked stays in the corner and
+    fails here), then move it 100 back in one go."""
     def nudged_out():
         session.input.send("move -1 -1")
-        return session.x_pointer() != (399, 299)
+        return session.x_pointer() != (left + 399, 299)
     wait_until(nudged_out, 5, "the pointer held by the compositor too")
     x, y = session.x_pointer()
     session.input.send("move -100 -100")

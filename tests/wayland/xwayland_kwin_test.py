@@ -1,7 +1,7 @@
 """The real program through Xwayland on KDE's kwin 5.27, nested in an Xvfb of its own, with input
 through kwin's fake-input protocol and close requests through its scripting: full screen, the
 pointer hidden and held, keys and Tab, a held key, the start warp, the animals, Escape, a close
-request and a second start."""
+request, a second start and two outputs."""
 
 import time
 import unittest
@@ -10,7 +10,7 @@ from compositor import (HELD, Kwin, ToyOnCompositor, check_a_held_key_repeats, c
                         check_the_animals, check_two_keys_and_tab_then_escape,
                         check_way_back_from_the_corner, skip_unless_runnable)
 from pictures import CAT
-from toy import GRAB, MAROON, shown
+from toy import GRAB, MAROON, covered_but_for_an_animal, shown
 from xsession import wait_until
 
 
@@ -91,6 +91,34 @@ class XwaylandOnKwin(unittest.TestCase):
             k.input.send("key a")
             wait_until(lambda: k.screenshot().count(MAROON) == 0, 5, "the first still playing")
             check_escape_ends(self, k, toy)
+
+
+    def test_two_outputs_the_one_with_the_pointer_covered_and_holding_the_pointer(self):
+        # kwin puts a new window on the output with the pointer, which Xwayland knows nothing of
+        # until the pointer comes over one of its windows: the toy names no monitor, and its
+        # screen is the output the window is put on, wherever Xwayland's primary monitor is.
+        for output, other in [(1, 2), (2, 1)]:
+            with self.subTest(output=output), Kwin(1280, 720, outputs=2) as k:
+                left = k.output_rect(output)[0]
+                k.move_pointer_to(left + 600, 400)
+                toy = xwayland_toy(k)
+                wait_until(lambda: covered_but_for_an_animal(k.screenshot(output)), 10,
+                           f"output {output} covered, the cat on it")
+                self.assertEqual(k.x_geometry(toy.window), (left, 0, 1280, 720))
+                wait_until(lambda: k.x_pointer() == (left + 399, 299), 5,
+                           "the pointer on the grab point")
+                # A hand's first small motion brings the pointer into Xwayland's sight and the
+                # lock a moment later (a first motion of thousands of pixels could carry kwin's
+                # pointer onto the other output before that).
+                check_way_back_from_the_corner(k, left)
+                x, y = k.x_pointer()
+                shown(k, CAT, "the cat following", at=(x - left - GRAB, y - GRAB), output=output)
+                k.input.send("move 5000 5000")
+                shown(k, CAT, "the cat at the corner", at=HELD, output=output)
+                self.assertEqual(k.x_pointer(), (left + 399, 299))
+                self.assertFalse(k.pointer_moves_freely())
+                self.assertEqual(k.screenshot(other).count(MAROON), 0)
+                check_escape_ends(self, k, toy)
 
 
 if __name__ == "__main__":

@@ -2,32 +2,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/x11/XMonitors.h"
+
 namespace sdlbackend {
-namespace {
-
-// Xwayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...; no other server does.
-bool IsXwayland(Display* display) {
-  int event = 0, error = 0;
-  if (!XRRQueryExtension(display, &event, &error)) return false;
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-  if (!resources) return false;
-  bool found = false;
-  for (int i = 0; i < resources->noutput && !found; ++i) {
-    if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
-      found = std::strncmp(output->name, "XWAYLAND", 8) == 0;
-      XRRFreeOutputInfo(output);
-    }
-  }
-  XRRFreeScreenResources(resources);
-  return found;
-}
-
-}  // namespace
 
 PointerDevices::PointerDevices(Display* display) : display_(display) {
   // SDL has asked for 2.2 already, and a client may not ask for less than it did before.

@@ -53,7 +53,13 @@ std::unique_ptr<FramePainter> X11Session::Attach(SDL_Window* window, bool fullSc
   xWindow_ = x->Window;
   grab_ = std::make_unique<PointerConfinement>(x->Display);
   devices_ = std::make_unique<PointerDevices>(x->Display);
-  fullScreen_ = std::make_unique<XFullScreen>(x->Display, x->Window, monitor_.Index);
+  // Under Xwayland the window names no monitor: the compositor puts a new window where the user
+  // is (kwin and mutter: on the output with the pointer, which Xwayland knows nothing of until
+  // the pointer is over one of its windows; sway: the focused output) and the screen follows it
+  // there (FollowWindow). Named, the window went onto the primary monitor on kwin, and a pointer
+  // on the other output stayed there, free, the cat never following.
+  fullScreen_ = std::make_unique<XFullScreen>(
+      x->Display, x->Window, IsXwayland(x->Display) ? XFullScreen::kNoMonitor : monitor_.Index);
   wantsFullScreen_ = fullScreen;
   focus_ = std::make_unique<KeyboardFocus>(x->Display, x->Window);
   screenChanges_ = std::make_unique<XScreenChanges>(x->Display);
@@ -234,6 +240,7 @@ void X11Session::FollowWindow() {
   }
   const std::optional<XMonitor> covered = MonitorCoveredBy(display_, at);
   if (!covered || covered->Bounds == monitor_.Bounds) return;
+  carryFrom_ = vcl::TPoint{monitor_.Bounds.Left, monitor_.Bounds.Top};
   monitor_ = *covered;
   followsWindow_ = true;
   fullScreen_->SetMonitor(covered->Index);
@@ -320,7 +327,16 @@ bool X11Session::Confine(const vcl::TRect* area) {
   } else {
     hold_.Ask(nullptr);
   }
-  return FollowHoldRule();
+  const bool held = FollowHoldRule();
+  if (const std::optional<vcl::TPoint> from = std::exchange(carryFrom_, std::nullopt);
+      from && area && held) {
+    // The screen has followed the window to another monitor, and the confinement with it: the
+    // pointer keeps its place on the screen (the start's warp onto the cat may have gone out
+    // before the window was seen there, and left the pointer at the new corner's edge).
+    const vcl::TPoint p = SdlPointerPosition();
+    Warp({p.X - from->X + monitor_.Bounds.Left, p.Y - from->Y + monitor_.Bounds.Top});
+  }
+  return held;
 }
 
 bool X11Session::FollowHoldRule() {

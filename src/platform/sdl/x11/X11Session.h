@@ -107,6 +107,9 @@ class X11Session final : public DisplaySession {
   bool placing_ = false;
   vcl::TRect placedAt_{};
   std::uint64_t placedTicks_ = 0;
+  // The screen's top-left corner before it followed the window, until the confinement has
+  // followed too and the pointer is carried to its place on the new screen.
+  std::optional<vcl::TPoint> carryFrom_;
   vcl::TRect windowAt_{};               // where the window was last seen, in root coordinates
   bool ownsText_ = false;               // SDL's text input is off
   std::optional<std::string> keyText_;  // of the X key press SDL's key-down comes next for

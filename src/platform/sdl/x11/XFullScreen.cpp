@@ -34,19 +34,22 @@ bool XFullScreen::ManagerSupportsFullScreen() {
 }
 
 void XFullScreen::LeaveSizeFree() {
+  LeaveFree(PMinSize | PMaxSize);
+}
+
+void XFullScreen::LeaveFree(long flags) {
   XSizeHints* hints = XAllocSizeHints();
   long supplied = 0;
   if (!hints) return;
-  if (XGetWMNormalHints(display_, window_, hints, &supplied) &&
-      (hints->flags & (PMinSize | PMaxSize))) {
-    hints->flags &= ~(PMinSize | PMaxSize);
+  if (XGetWMNormalHints(display_, window_, hints, &supplied) && (hints->flags & flags)) {
+    hints->flags &= ~flags;
     XSetWMNormalHints(display_, window_, hints);
   }
   XFree(hints);
 }
 
 void XFullScreen::BeforeMap(bool fullScreen) {
-  LeaveSizeFree();
+  LeaveFree(PMinSize | PMaxSize | (monitor_ == kNoMonitor ? USPosition | PPosition : 0));
   if (!ManagerSupportsFullScreen()) return;
   // An unmapped window states its wishes in its own properties; the window manager reads them when
   // it takes the window over. SDL has written _NET_WM_STATE already: keep what it put there.
@@ -57,10 +60,12 @@ void XFullScreen::BeforeMap(bool fullScreen) {
   XChangeProperty(display_, window_, state, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states.data()),
                   static_cast<int>(states.size()));
-  // Top, bottom, left and right edges all on the one monitor.
-  const long monitors[4] = {monitor_, monitor_, monitor_, monitor_};
-  XChangeProperty(display_, window_, Intern("_NET_WM_FULLSCREEN_MONITORS"), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(monitors), 4);
+  if (monitor_ != kNoMonitor) {
+    // Top, bottom, left and right edges all on the one monitor.
+    const long monitors[4] = {monitor_, monitor_, monitor_, monitor_};
+    XChangeProperty(display_, window_, Intern("_NET_WM_FULLSCREEN_MONITORS"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(monitors), 4);
+  }
   XFlush(display_);
 }
 
@@ -81,7 +86,7 @@ void XFullScreen::Request(bool fullScreen) {
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
   };
-  if (fullScreen) {
+  if (fullScreen && monitor_ != kNoMonitor) {
     send(Intern("_NET_WM_FULLSCREEN_MONITORS"), monitor_, monitor_, monitor_, monitor_,
          kFromApplication);
   }

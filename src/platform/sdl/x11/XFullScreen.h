@@ -13,11 +13,14 @@ namespace sdlbackend {
 
 class XFullScreen {
  public:
-  // For `window`, to be full screen on the monitor of the server's list numbered `monitorIndex`.
+  // For `window`, to be full screen on the monitor of the server's list numbered `monitorIndex`;
+  // kNoMonitor names none, and leaves the window's place to the window manager.
+  static constexpr int kNoMonitor = -1;
   XFullScreen(_XDisplay* display, unsigned long window, int monitorIndex)
       : display_(display), window_(window), monitor_(monitorIndex) {}
 
-  // Before the window is mapped: the state the window manager is to take it over in.
+  // Before the window is mapped: the state the window manager is to take it over in (and, with
+  // no monitor named, no place of the program's: the window goes where a new window goes).
   void BeforeMap(bool fullScreen);
   // Once it is mapped: asks the window manager to change the state.
   void Request(bool fullScreen);
@@ -27,6 +30,9 @@ class XFullScreen {
   void LeaveSizeFree();
 
  private:
+  // Takes out the hints of the size, and of the place SDL gives every window it makes.
+  void LeaveFree(long flags);
+
   // Whether a window manager that knows the full-screen state runs now.
   bool ManagerSupportsFullScreen();
   unsigned long Intern(const char* name);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/x11/XReplies.h"
@@ -43,6 +44,22 @@ XMonitor PrimaryMonitor(Display* display) {
 
 std::optional<XMonitor> MonitorCoveredBy(Display* display, const vcl::TRect& bounds) {
   return MonitorCoveredBy(MonitorList(display), bounds);
+}
+
+bool IsXwayland(Display* display) {
+  int event = 0, error = 0;
+  if (!XRRQueryExtension(display, &event, &error)) return false;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  if (!resources) return false;
+  bool found = false;
+  for (int i = 0; i < resources->noutput && !found; ++i) {
+    if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
+      found = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+      XRRFreeOutputInfo(output);
+    }
+  }
+  XRRFreeScreenResources(resources);
+  return found;
 }
 
 std::optional<XMonitor> PrimaryMonitorOfDisplay() {

@@ -27,6 +27,11 @@ XMonitor PrimaryMonitor(_XDisplay* display);
 // window manager has made the window full screen.
 std::optional<XMonitor> MonitorCoveredBy(_XDisplay* display, const vcl::TRect& bounds);
 
+// Whether the X server is Xwayland, which names its RandR outputs XWAYLAND0, XWAYLAND1, ...; no
+// other server does. Its compositor puts windows where it chooses, and knows where the pointer is
+// when Xwayland does not.
+bool IsXwayland(_XDisplay* display);
+
 // The same on a short connection of its own to the display SDL uses, for before SDL has a window
 // to lend its connection; nothing when no X server answers.
 std::optional<XMonitor> PrimaryMonitorOfDisplay();
