@@ -1,6 +1,7 @@
 """The real program as a native Wayland client of mutter 43 (GNOME's compositor) run headless,
 with input through mutter's remote-desktop interface: full screen on the first monitor of one
-and of two, the pointer locked (and so held and hidden), keys and Escape.
+and of two, the pointer locked (and so held and hidden), keys and Escape, and a pointer on the
+second monitor held through the toy's cover there.
 
 mutter shows no screenshot without a screen-cast stream, and a native window has no X window to
 read back, so what is checked is the conversation itself (the program's WAYLAND_DEBUG trace):
@@ -74,6 +75,44 @@ class NativeOnMutter(unittest.TestCase):
 
                 self.assertGreaterEqual(check_escape_ends(self, m, toy), 1.5)
                 check_sounds(self, toy, keys=1)
+
+    def test_a_pointer_on_the_other_monitor_is_held_through_a_cover_and_carries_the_cat(self):
+        # mutter puts the window on the first monitor wherever the pointer is, and locks the
+        # pointer only for the surface it is over, in the window with the focus: the toy covers
+        # the second monitor with a see-through full-screen window of its own, which takes the
+        # focus, and the pointer is locked there.
+        with Mutter(((1280, 720), (1024, 768))) as m:
+            m.move_pointer_to(1280 + 500, 400)
+            toy = NativeToy(m)
+            toy.wait_trace(r"xdg_toplevel@\d+\.configure\(1280, 720, array\[8\]\)",
+                           "the play window full screen on the first monitor")
+            cover = toy.wait_trace(r"-> xdg_toplevel@(\d+)\.set_fullscreen\(wl_output",
+                                   "a cover asked for over an output")
+            toplevel = cover.group(1)
+            role = re.search(rf"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@{toplevel}\)",
+                             toy.trace())
+            surface = re.search(rf"get_xdg_surface\(new id xdg_surface@{role.group(1)}, "
+                                rf"wl_surface@(\d+)\)", toy.trace()).group(1)
+            toy.wait_trace(rf"xdg_toplevel@{toplevel}\.configure\(1024, 768, array\[8\]\)",
+                           "the cover full screen on the second monitor", cover.end())
+            # The cover takes the pointer, and the lock is made and granted there: the pointer
+            # goes nowhere, and its motion is the toy's.
+            m.input.send("move 3000 2000")
+            lock = toy.wait_trace(rf"lock_pointer\(new id zwp_locked_pointer_v1@(\d+), "
+                                  rf"wl_surface@{surface},", "the lock on the cover")
+
+            def locked():
+                m.input.send("move -1 -1")
+                return re.search(rf"zwp_locked_pointer_v1@{lock.group(1)}\.locked\(\)",
+                                 toy.trace())
+            wait_until(locked, 15, "the lock on the cover granted", interval=0.3)
+            m.input.send("move 3000 2000")
+            # Held at (399, 299), the cat's grab point under it: moved back, the cat follows.
+            moved = len(toy.trace())
+            m.input.send("move -20 -20")
+            toy.wait_trace(r"wl_subsurface@\d+\.set_position\(279, 179\)", "the cat moved",
+                           moved)
+            self.assertGreaterEqual(check_escape_ends(self, m, toy), 1.5)
 
 
 if __name__ == "__main__":

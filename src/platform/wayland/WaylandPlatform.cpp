@@ -2,11 +2,13 @@
 
 #include <SDL_hints.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "platform/sound/SdlSoundService.h"
 #include "platform/wayland/CloseSignals.h"
+#include "platform/wayland/OutputCovers.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandInstance.h"
 #include "platform/wayland/WaylandPainter.h"
@@ -30,9 +32,11 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<WaylandConnection> connection)
 WaylandPlatform::~WaylandPlatform() {
   sound::SetActiveSoundService(nullptr);
   sound_.reset();
-  // What lives on the window's surface goes before it: the pictures, the pointer lock.
+  // What lives on the window's surface goes before it: the pictures, the pointer lock (which may
+  // be on a cover).
   painter_.reset();
   seat_.reset();
+  covers_.reset();
   window_.reset();
   instance_.reset();
   connection_.reset();
@@ -55,11 +59,17 @@ void WaylandPlatform::OpenWindow(const vcl::WindowDescription& description) {
     pending_.push_back(e);
   };
   listener.FrameDone = [this] {
+    if (visible_) frameShown_ = true;
     if (painter_) painter_->FrameDone();
   };
   window_ = std::make_unique<WaylandWindow>(*connection_, std::move(listener));
   painter_ = std::make_unique<WaylandPainter>(*connection_, *window_);
   seat_ = std::make_unique<WaylandSeat>(*connection_, window_->Surface(), pending_);
+  covers_ = std::make_unique<OutputCovers>(*connection_, [this] {
+    vcl::Event e;
+    e.Kind = vcl::EventKind::CloseRequest;
+    pending_.push_back(e);
+  });
   closeFd_ = TakeCloseRoadOnTerminationSignals();
   reported_ = screen_;
   bounds_ = description.Bounds;
@@ -96,6 +106,7 @@ void WaylandPlatform::ShowWindow(bool visible) {
   if (!window_) return;
   visible_ = visible;
   if (!visible) {
+    frameShown_ = false;
     painter_->SetShown(false);
     window_->Hide();
     HoldPointer();
@@ -137,7 +148,25 @@ void WaylandPlatform::FollowScreen() {
 void WaylandPlatform::HoldPointer() {
   if (!seat_) return;
   // One rule: locked exactly while a confinement is asked for and the window shows.
-  seat_->Hold(confinement_.has_value() && visible_ && window_->Mapped(), screen_.Output);
+  const bool hold = confinement_.has_value() && visible_ && window_->Mapped();
+  // The compositor's pointer on another output than the play window's, while the toy has the
+  // focus, is held through a cover there (OutputCovers). Only once the window's first frame is on
+  // screen: by then a pointer over the window has entered it (and sway has brought its pointer
+  // into the lock), so a pointer that has not is elsewhere. The covers go once the pointer is
+  // over the window, where the lock is the window's own, and while the focus is elsewhere, where
+  // the other outputs are the desktop's.
+  wl_surface* const on = seat_->PointerSurface();
+  std::vector<std::uint32_t> others;
+  if (hold && frameShown_ && seat_->Focused() && on != window_->Surface()) {
+    for (const OutputFacts& o : connection_->OutputFactsNow())
+      if (o.Id != screen_.Output) others.push_back(o.Id);
+  }
+  // The lock moves before a cover under it goes.
+  const std::optional<std::uint32_t> under = covers_->OutputOf(on);
+  const bool stays = under && std::find(others.begin(), others.end(), *under) != others.end();
+  seat_->Hold(hold, screen_.Output, stays ? on : window_->Surface());
+  covers_->Cover(others);
+  if (on && on != window_->Surface() && !covers_->Owns(on)) seat_->Forget(on);
 }
 
 void WaylandPlatform::Pump(int timeoutMs) {

@@ -29,6 +29,7 @@ namespace waylandbackend {
 
 class WaylandConnection;
 class WaylandInstance;
+class OutputCovers;
 class WaylandPainter;
 class WaylandSeat;
 class WaylandWindow;
@@ -69,6 +70,7 @@ class WaylandPlatform final : public vcl::Platform {
   std::unique_ptr<WaylandWindow> window_;
   std::unique_ptr<WaylandPainter> painter_;
   std::unique_ptr<WaylandSeat> seat_;
+  std::unique_ptr<OutputCovers> covers_;
   std::deque<vcl::Event> pending_;
   PlayScreen screen_;
   std::optional<PlayScreen> reported_;  // what the framework last heard, from the window on
@@ -76,6 +78,7 @@ class WaylandPlatform final : public vcl::Platform {
   bool fullScreen_ = false;
   bool visible_ = false;
   bool shownOnce_ = false;
+  bool frameShown_ = false;  // a frame of the window's, since it was last shown, is on screen
   std::optional<vcl::TRect> confinement_;
   int closeFd_ = -1;
   posixtrace::FirstFrameTrace firstFrame_;

@@ -88,6 +88,7 @@ void WaylandSeat::Capabilities(std::uint32_t capabilities) {
       wl_pointer_destroy(wlPointer_);
     }
     wlPointer_ = nullptr;
+    pointerOn_ = nullptr;
     buttons_ = {};
   }
   if (keyboard && !wlKeyboard_) {
@@ -100,6 +101,7 @@ void WaylandSeat::Capabilities(std::uint32_t capabilities) {
       wl_keyboard_destroy(wlKeyboard_);
     }
     wlKeyboard_ = nullptr;
+    focused_ = false;
     repeat_.Stop();
   }
 }
@@ -112,30 +114,38 @@ void WaylandSeat::SetPointerVisible(bool visible) {
     wl_pointer_set_cursor(wlPointer_, enterSerial_, nullptr, 0, 0);
 }
 
-void WaylandSeat::PointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*,
-                               std::int32_t x, std::int32_t y) {
+void WaylandSeat::PointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial,
+                               wl_surface* surface, std::int32_t x, std::int32_t y) {
   auto* self = SeatOf(data);
   self->enterSerial_ = serial;
+  self->pointerOn_ = surface;
   if (!self->pointerVisible_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
   // mutter grants a lock only to a pointer that is over the window when the lock is made: one
   // made before the pointer came is made again now that it is here.
-  if (self->lock_ && !self->lockActive_) {
+  if (self->lock_ && !self->lockActive_ && surface == self->lockSurface_) {
     const std::uint32_t place = self->lockedOn_;
     self->Unlock();
-    self->Lock(place);
+    self->Lock(place, surface);
   }
-  // A held pointer keeps the program's place: the compositor's is wherever it entered.
-  if (!self->held_.Area()) {
+  // A held pointer keeps the program's place: the compositor's is wherever it entered (over a
+  // cover, somewhere on another output).
+  if (!self->held_.Area() && surface == self->window_) {
     self->held_.MoveTo(wl_fixed_to_double(x) * self->scale_.Physical / self->scale_.Logical,
                        wl_fixed_to_double(y) * self->scale_.Physical / self->scale_.Logical);
     self->PushMotion();
   }
 }
 
+void WaylandSeat::PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
+  auto* self = SeatOf(data);
+  if (self->pointerOn_ == surface) self->pointerOn_ = nullptr;
+}
+
 void WaylandSeat::PointerMotion(void* data, wl_pointer*, std::uint32_t, std::int32_t x,
                                 std::int32_t y) {
   auto* self = SeatOf(data);
-  if (self->held_.Area()) return;  // the relative motion moves it
+  // Held, the relative motion moves it; over a cover, the play window knows nothing of it.
+  if (self->held_.Area() || self->pointerOn_ != self->window_) return;
   const vcl::TPoint before = self->held_.Position();
   self->held_.MoveTo(wl_fixed_to_double(x) * self->scale_.Physical / self->scale_.Logical,
                      wl_fixed_to_double(y) * self->scale_.Physical / self->scale_.Logical);
@@ -209,39 +219,43 @@ void WaylandSeat::Confine(std::optional<vcl::TRect> area) {
   held_.Confine(area);
 }
 
-void WaylandSeat::Hold(bool hold, std::uint32_t place) {
+void WaylandSeat::Hold(bool hold, std::uint32_t place, wl_surface* surface) {
   if (!hold || !wlPointer_) {
     Unlock();
     return;
   }
   // sway brings its pointer into a new lock by where the window stood when the lock began: taken
   // again once the window is on another output, the lock brings it in there.
-  if (lock_ && lockedOn_ == place) return;
+  if (lock_ && lockedOn_ == place && lockSurface_ == surface) return;
   Unlock();
-  Lock(place);
+  Lock(place, surface);
 }
 
-void WaylandSeat::Lock(std::uint32_t place) {
+void WaylandSeat::Lock(std::uint32_t place, wl_surface* surface) {
   // Persistent: the compositor takes the lock again whenever the window has the focus back.
-  lock_ = zwp_pointer_constraints_v1_lock_pointer(connection_.Constraints(), window_, wlPointer_,
+  lock_ = zwp_pointer_constraints_v1_lock_pointer(connection_.Constraints(), surface, wlPointer_,
                                                   nullptr,
                                                   ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
   zwp_locked_pointer_v1_add_listener(lock_, &kLockListener, this);
   lockedOn_ = place;
+  lockSurface_ = surface;
   lockActive_ = false;
   connection_.Flush();
 }
 
 void WaylandSeat::Unlock() {
   if (!lock_) return;
-  // The compositor's pointer comes back where the program's is.
-  const vcl::TPoint p = held_.Position();
-  zwp_locked_pointer_v1_set_cursor_position_hint(
-      lock_, wl_fixed_from_double(static_cast<double>(p.X) * scale_.Logical / scale_.Physical),
-      wl_fixed_from_double(static_cast<double>(p.Y) * scale_.Logical / scale_.Physical));
+  // The compositor's pointer comes back where the program's is (on a cover it stays put).
+  if (lockSurface_ == window_) {
+    const vcl::TPoint p = held_.Position();
+    zwp_locked_pointer_v1_set_cursor_position_hint(
+        lock_, wl_fixed_from_double(static_cast<double>(p.X) * scale_.Logical / scale_.Physical),
+        wl_fixed_from_double(static_cast<double>(p.Y) * scale_.Logical / scale_.Physical));
+  }
   zwp_locked_pointer_v1_destroy(lock_);
   lock_ = nullptr;
   lockedOn_ = 0;
+  lockSurface_ = nullptr;
   lockActive_ = false;
 }
 
@@ -267,11 +281,13 @@ void WaylandSeat::KeyboardKeymap(void* data, wl_keyboard*, std::uint32_t format,
 
 void WaylandSeat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
   // Keys already down when the focus came are not pressed here: they typed elsewhere.
+  SeatOf(data)->focused_ = true;
   SeatOf(data)->Push(vcl::EventKind::FocusGained);
 }
 
 void WaylandSeat::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
   auto* self = SeatOf(data);
+  self->focused_ = false;
   self->repeat_.Stop();
   self->repeating_.reset();
   self->Push(vcl::EventKind::FocusLost);

@@ -46,10 +46,19 @@ class WaylandSeat {
 
   // The toy's confinement, in physical pixels of the window (nothing: free).
   void Confine(std::optional<vcl::TRect> area);
-  // Makes the compositor's pointer locked exactly while `hold`; `place` names where the window
-  // is (its output): a lock taken elsewhere is taken again there.
-  void Hold(bool hold, std::uint32_t place);
+  // Makes the compositor's pointer locked exactly while `hold`, for `surface` (the play window,
+  // or the cover the pointer is over); `place` names where the window is (its output): a lock
+  // taken elsewhere is taken again there.
+  void Hold(bool hold, std::uint32_t place, wl_surface* surface);
   bool Held() const { return lock_ != nullptr; }
+  // The toy's surface the compositor's pointer is over (none: not over any of them).
+  wl_surface* PointerSurface() const { return pointerOn_; }
+  // `surface` is gone (a cover taken away): the pointer is over none of the toy's surfaces.
+  void Forget(const wl_surface* surface) {
+    if (pointerOn_ == surface) pointerOn_ = nullptr;
+  }
+  // Whether one of the toy's surfaces has the keyboard focus.
+  bool Focused() const { return focused_; }
   // Moves the program's pointer there (held inside the confinement); returns where it is now,
   // and reports the move as motion.
   vcl::TPoint Warp(vcl::TPoint position);
@@ -75,7 +84,7 @@ class WaylandSeat {
   // wl_pointer
   static void PointerEnter(void* self, wl_pointer*, std::uint32_t serial, wl_surface*,
                            std::int32_t x, std::int32_t y);
-  static void PointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+  static void PointerLeave(void* self, wl_pointer*, std::uint32_t, wl_surface* surface);
   static void PointerMotion(void* self, wl_pointer*, std::uint32_t, std::int32_t x, std::int32_t y);
   static void PointerButton(void* self, wl_pointer*, std::uint32_t, std::uint32_t time,
                             std::uint32_t button, std::uint32_t state);
@@ -88,7 +97,7 @@ class WaylandSeat {
                              std::int32_t dx, std::int32_t dy, std::int32_t, std::int32_t);
   static void Locked(void* self, zwp_locked_pointer_v1*);
   static void Unlocked(void* self, zwp_locked_pointer_v1*);
-  void Lock(std::uint32_t place);
+  void Lock(std::uint32_t place, wl_surface* surface);
   // wl_keyboard
   static void KeyboardKeymap(void* self, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                              std::uint32_t size);
@@ -109,6 +118,9 @@ class WaylandSeat {
   zwp_relative_pointer_v1* relative_ = nullptr;
   zwp_locked_pointer_v1* lock_ = nullptr;
   std::uint32_t lockedOn_ = 0;
+  wl_surface* lockSurface_ = nullptr;
+  wl_surface* pointerOn_ = nullptr;
+  bool focused_ = false;
   bool lockActive_ = false;  // the compositor said locked (and not unlocked since)
   std::uint32_t enterSerial_ = 0;
   bool pointerVisible_ = true;
