@@ -2,8 +2,8 @@
 KDE's kwin 5.27, each nested in an Xvfb of its own: full screen over the output, the pointer held
 and warped at the start, keys and Tab, a held key, the animals, the cat carried past the top and
 left edges, Escape's end with exit 0 and nothing printed but the sound driver's lines (no crash,
-no protocol error), a close request that hides the window at once, a second start, and a scaled
-output (kwin 1.5, weston 2) played in physical pixels.
+no protocol error), a close request that hides the window at once, a second start, a scaled
+output (kwin 1.5, weston 2) played in physical pixels, and two outputs.
 
     native_nested_test.py weston|kwin [unittest arguments]
 """
@@ -19,7 +19,7 @@ from compositor import (BAR_COLOUR, HELD, Kwin, ToyOnCompositor, Weston,
                         check_the_cat_past_the_edges, check_two_keys_and_tab_then_escape,
                         new_colour, skip_unless_runnable)
 from pictures import CAT, place_of
-from toy import MAROON, shown
+from toy import MAROON, covered_but_for_an_animal, shown
 from xsession import tool, wait_until
 
 SESSIONS = {"weston": Weston, "kwin": Kwin}
@@ -193,6 +193,32 @@ class NativeNested(unittest.TestCase):
                 s.screenshot().save_png(s.path(f"scale-{scale}.png"))
                 check_escape_ends(self, s, toy)
                 self.assertEqual(printed(s, toy), [])
+
+    def test_two_outputs_the_one_with_the_pointer_covered_and_holding_it(self):
+        # kwin and weston put a new full-screen window on the output with the pointer: the
+        # pointer is over the window from the start, and held there.
+        for output, other in [(1, 2), (2, 1)]:
+            with self.subTest(output=output), self.session_class(1280, 720, outputs=2) as s:
+                if isinstance(s, Weston):
+                    s.wait_panel()
+                left = s.output_rect(output)[0]
+                s.move_pointer_to(left + 600, 400)
+                toy = NativeToy(s)
+                wait_until(lambda: covered_but_for_an_animal(s.screenshot(output)), 10,
+                           f"output {output} covered, the cat on it")
+                s.input.send("move 5000 5000")
+                shown(s, CAT, "the cat at the corner", at=HELD, output=output)
+                s.input.send("move -10 -10")
+                shown(s, CAT, "the cat moved", at=(HELD[0] - 10, HELD[1] - 10), output=output)
+                # Sent to the far corner of the second output, the pointer stays held (on the
+                # first, the nested weston would take the Xvfb pointer's crossing into the
+                # other output's window as the pointer leaving, which ends a lock).
+                if output == 2:
+                    self.assertFalse(s.pointer_moves_freely())
+                self.assertEqual(s.screenshot(other).count(MAROON), 0)
+                check_escape_ends(self, s, toy)
+                self.assertEqual(printed(s, toy), [])
+
 
 if __name__ == "__main__":
     name = sys.argv.pop(1) if len(sys.argv) > 1 and sys.argv[1] in SESSIONS else "weston"
