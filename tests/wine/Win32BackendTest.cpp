@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "media/Resources.h"
+#include "platform/win32/Win32KeyboardTrust.h"
 #include "platform/win32/Win32PointerConfinement.h"
 #include "vcl/Platform.h"
 
@@ -163,6 +165,71 @@ std::vector<vcl::Event> Collect(vcl::Platform& p, std::size_t count, Filter inte
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
   return got;
+}
+
+// One of Wine's X11 driver settings: a value of "Managed" under HKCU\<key>, or none.
+struct Setting {
+  std::string Key;
+  std::optional<std::string> Value;
+
+  std::optional<std::string> Read() const {
+    char text[256] = "";
+    DWORD size = sizeof text;
+    if (RegGetValueA(HKEY_CURRENT_USER, Key.c_str(), "Managed", RRF_RT_REG_SZ, nullptr, text,
+                     &size) != ERROR_SUCCESS)
+      return std::nullopt;
+    return std::string(text);
+  }
+  void Write() const {
+    if (Value) {
+      RegSetKeyValueA(HKEY_CURRENT_USER, Key.c_str(), "Managed", REG_SZ, Value->c_str(),
+                      static_cast<DWORD>(Value->size() + 1));
+    } else {
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, Key.c_str(), "Managed");
+    }
+  }
+};
+
+// Whether Wine lets the window manager manage the windows, as its X11 driver reads its settings:
+// the program's own key first, then the driver's, the first letter of the value deciding, and
+// managed where nothing is set. A program name of its own keeps this process's setting untouched;
+// the driver's setting is put back as it was.
+void TestWindowManagerSetting() {
+  const std::string program = "kelpo-setting-check.exe";
+  const std::string driverKey = "Software\\Wine\\X11 Driver";
+  const std::string programKey = "Software\\Wine\\AppDefaults\\" + program + "\\X11 Driver";
+  const Setting before{driverKey, Setting{driverKey, std::nullopt}.Read()};
+  using Value = std::optional<std::string>;
+  const struct {
+    Value Driver, Program;
+    bool Managed;
+  } cases[] = {
+      {std::nullopt, std::nullopt, true},
+      {"N", std::nullopt, false},
+      {"n", std::nullopt, false},
+      {"false", std::nullopt, false},
+      {"0", std::nullopt, false},
+      {"", std::nullopt, false},
+      {"Y", std::nullopt, true},
+      {"true", std::nullopt, true},
+      {"1", std::nullopt, true},
+      {"N", "Y", true},
+      {"N", "yes", true},
+      {"Y", "N", false},
+      {std::nullopt, "n", false},
+  };
+  for (const auto& c : cases) {
+    Setting{driverKey, c.Driver}.Write();
+    Setting{programKey, c.Program}.Write();
+    Check(vcl::WineLetsWindowManagerManage(program) == c.Managed,
+          "Managed \"" + c.Driver.value_or("(none)") + "\" for the driver, \"" +
+              c.Program.value_or("(none)") +
+              "\" for the program: " + (c.Managed ? "managed" : "not managed"));
+  }
+  Setting{programKey, std::nullopt}.Write();
+  RegDeleteKeyA(HKEY_CURRENT_USER, programKey.c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + program).c_str());
+  before.Write();
 }
 
 bool IsKey(const vcl::Event& e) {
@@ -554,6 +621,7 @@ int main(int argc, char** argv) {
   const std::string assets = argv[3];
 
   TestResources(assets);
+  TestWindowManagerSetting();
 
   vcl::Platform& p = vcl::DefaultPlatform();
   Check(p.ScreenSize() == screen, "the screen size is the display's");

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace vcl {
 namespace {
 
@@ -13,10 +11,8 @@ bool UnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// Wine's X11 driver reads its "Managed" setting from the program's own key first, then from the
-// driver's: a value starting with y, t or 1 (or none at all) lets the window manager manage.
 bool ReadManaged(const std::string& key, bool& managed) {
-  char value[16] = "";
+  char value[256] = "";
   DWORD size = sizeof value;
   if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "Managed", RRF_RT_REG_SZ, nullptr, value,
                    &size) != ERROR_SUCCESS)
@@ -36,12 +32,15 @@ std::string ProgramFileName() {
 
 }  // namespace
 
-bool ForegroundMayLackKeyboard() {
-  if (!UnderWine()) return false;
+bool WineLetsWindowManagerManage(const std::string& programFileName) {
   bool managed = true;
-  if (!ReadManaged("Software\\Wine\\AppDefaults\\" + ProgramFileName() + "\\X11 Driver", managed))
+  if (!ReadManaged("Software\\Wine\\AppDefaults\\" + programFileName + "\\X11 Driver", managed))
     ReadManaged("Software\\Wine\\X11 Driver", managed);
   return managed;
+}
+
+bool ForegroundMayLackKeyboard() {
+  return UnderWine() && WineLetsWindowManagerManage(ProgramFileName());
 }
 
 }  // namespace vcl

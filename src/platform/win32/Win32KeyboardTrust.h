@@ -11,11 +11,18 @@
 // Win32 program can ask tells the two apart; a key coming to the window does.
 #pragma once
 
+#include <string>
+
 namespace vcl {
 
 // True when the program runs under Wine and Wine lets the X window manager manage its windows:
 // the window then counts as having the keyboard only once a key has come to it since it came to
 // the front. False on Windows, and under Wine with unmanaged windows, which Wine focuses itself.
 bool ForegroundMayLackKeyboard();
+
+// Wine's X11 driver setting "Managed" for the program file `programFileName` ("kelpo.exe"), read
+// as the driver reads it: the program's own key under Software\Wine\AppDefaults first, then the
+// driver's; a value beginning with y, t or 1 lets the window manager manage, and so does none.
+bool WineLetsWindowManagerManage(const std::string& programFileName);
 
 }  // namespace vcl
