@@ -21,28 +21,19 @@ trap 'rm -rf "$reports"' EXIT
 # and copy its reports here when the session closes.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
-# Leaks made and kept inside system libraries alone; see the files for each one: the native
-# Wayland session's tests take the entries for SDL's Wayland driver as well, the others not. Stacks
-# are unwound from the unwind tables, not the frame pointers that system libraries lack: a leak
-# inside a library that SDL loads and unloads again (EGL and Mesa, libdecor's plugin) then still
-# shows the SDL frames it came through, where the suppressions find it; a fast stack is one frame
-# deep, inside a module that is gone by the exit.
-leaks() { echo "suppressions=$1:print_suppressions=0:fast_unwind_on_malloc=0"; }
-wayland_leaks="$build/sanitizer-leaks-wayland.supp"
-cat "$root/scripts/sanitizer-leaks.supp" "$root/scripts/sanitizer-leaks-wayland.supp" >"$wayland_leaks"
+# Leaks made and kept inside system libraries alone; see the file for each one. Stacks are unwound
+# from the unwind tables, not the frame pointers that system libraries lack: a leak inside a
+# library then still shows the frames of ours and SDL's it came through, where the suppressions
+# find it; a fast stack stops at the first frame without a frame pointer.
+leaks="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
+export LSAN_OPTIONS="$leaks:fast_unwind_on_malloc=0"
 
 status=0
-# The native Wayland client's tests (label native) apart, with the suppressions of SDL's Wayland
-# driver; the others in two runs, the quick ones first.
-normal=$(leaks "$root/scripts/sanitizer-leaks.supp")
+# The quick ones first.
 source "$root/scripts/ctest-stages.sh"
 cd "$build"
-LSAN_OPTIONS=$normal ctest_stage --output-on-failure --timeout 300 -L 'unit|media' "$@" ||
-  status=$?
-LSAN_OPTIONS=$normal ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine|native' \
-  --verbose "$@" || status=$?
-LSAN_OPTIONS=$(leaks "$wayland_leaks") ctest_stage --output-on-failure --timeout 300 -L native \
-  -LE wine --verbose "$@" || status=$?
+ctest_stage --output-on-failure --timeout 300 -L 'unit|media' "$@" || status=$?
+ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine' --verbose "$@" || status=$?
 ctest_summary
 if compgen -G "$reports/*" >/dev/null; then
   for report in "$reports"/*; do
