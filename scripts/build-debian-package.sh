@@ -182,24 +182,31 @@ run_hardening_check() {
   rm -rf "$unpacked"
 }
 
-# in_chroot DIR COMMAND...: runs COMMAND on the host in a mount namespace of its own, in which DIR
-# (an unpacked chroot) has /proc, /sys, /dev and /dev/pts mounted; the mounts end with the
-# namespace, however the command ends.
+# in_chroot DIR COMMAND...: runs COMMAND on the host in mount and process namespaces of its own, in
+# which DIR (an unpacked chroot) has /proc, /sys, /dev and /dev/pts mounted; the mounts end with the
+# namespace, and every process left in it (reprotest's disorderfs, say, when a build fails before
+# it unmounts) is killed, however the command ends.
 in_chroot() {
   local dir=$1
   shift
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
+  # fusermount reads the mount table from /etc/mtab, which a fresh chroot lacks.
+  [ -e "$dir/etc/mtab" ] || ln -s ../proc/self/mounts "$dir/etc/mtab"
   # The tools pass TMPDIR (the work folder's tmp/) on to what they run in the chroot: it exists
-  # there too.
+  # there too, open to the build's other user as /tmp is.
   mkdir -p "$dir$TMPDIR"
-  unshare --mount --propagation private -- /bin/bash -c '
+  chmod 1777 "$dir$TMPDIR"
+  unshare --mount --propagation private --pid --fork --kill-child -- /bin/bash -c '
     set -e
     dir=$1; shift
     mount -t proc proc "$dir/proc"
     mount --rbind /sys "$dir/sys"
     mount --rbind /dev "$dir/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm"
-    exec "$@"' in_chroot "$dir" "$@"
+    # Not exec: the first process of the namespace stays a shell, whose end ends the rest.
+    status=0
+    "$@" || status=$?
+    exit $status' in_chroot "$dir" "$@"
 }
 
 # remove_chroot DIR: removes an unpacked chroot, after making sure nothing is mounted inside it
@@ -235,22 +242,46 @@ check_reproducible() {
   rm -rf "$store"
   mkdir -p "$store/control/source-root"
   cp "$work/result"/*.deb "$store/control/"
+  # reprotest runs sudo -h localhost (to keep sudo from looking the host name up), which Debian
+  # 12's sudo refuses without -l: a sudo earlier on PATH drops the option. The host name is known
+  # to the chroot, for sudo's look-up.
+  cat >"$dir/usr/local/bin/sudo" <<'EOF'
+#!/bin/sh
+if [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi
+exec /usr/bin/sudo "$@"
+EOF
+  chmod 755 "$dir/usr/local/bin/sudo"
+  echo "127.0.1.1 $(hostname)" >>"$dir/etc/hosts"
   local init="apt-get update
 apt-get -y --no-install-recommends install disorderfs faketime locales sudo fuse3
 echo 'et_EE.UTF-8 UTF-8' >/etc/locale.gen
 locale-gen
 useradd --create-home --user-group builduser"
-  # The variations the build can take here, all of reprotest's; num_cpus as well (the control
-  # build used $jobs jobs, this one every core reprotest gives it).
+  # Every variation of reprotest's. Its num_cpus variation would give the build a random share of
+  # the cores; on a shared machine that is slow, so the build keeps every core and the number of
+  # jobs is varied instead: one more than the control build's $jobs. The build runs no tests
+  # (nocheck), which the control build ran: the same .deb files with and without them.
+  local experiment_jobs=$((jobs + 1)) status=0
   logged "$work/result/reprotest.log" in_chroot "$dir" \
     reprotest --verbosity 1 --store-dir "$store/runs" --control-build "$store/control" \
       --min-cpus 99999 \
       --vary=user_group.available+=builduser:builduser,domain_host.use_sudo=1 \
       --testbed-init "$init" \
       --testbed-build-pre 'apt-get -y --no-install-recommends build-dep ./' \
-      --build-command 'DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign' \
-      "$work/source/$source_name-$upstream" '../*.deb' -- chroot "$dir"
+      --build-command "DEB_BUILD_OPTIONS='nocheck parallel=$experiment_jobs' dpkg-buildpackage -b --no-sign" \
+      "$work/source/$source_name-$upstream" '../*.deb' -- chroot "$dir" || status=$?
   remove_chroot "$dir"
+  if ((status)); then
+    echo "FAILED: reprotest ended with $status (its diffoscope report, if the builds differ, is above and in $store/runs)"
+    return $status
+  fi
+  # reprotest's verdict, checked once more: the same .deb files, byte for byte.
+  local control_deb
+  for control_deb in "$store/control"/*.deb; do
+    cmp "$control_deb" "$store/runs/experiment-1/$(basename "$control_deb")"
+  done
+  echo "ok: the build with reprotest's variations made the same $(cd "$store/control" && echo *.deb)"
+  (cd "$store/control" && sha256sum -- *.deb)
 }
 
 # debian/tests run by autopkgtest against the built package, installed with its dependencies into
