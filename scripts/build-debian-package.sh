@@ -61,6 +61,13 @@ logged() {
   "$@" 2>&1 | tee "$log"
 }
 
+# Runs a command with the time put before each line of its own progress that lacks one (reprotest's
+# INFO lines).
+stamped() {
+  set -o pipefail
+  "$@" 2>&1 | awk '/^INFO:/ { printf "[%s] ", strftime("%H:%M:%S", systime(), 1) } { print; fflush() }'
+}
+
 source_name=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 upstream=${version%-*}
@@ -257,13 +264,23 @@ apt-get -y --no-install-recommends install disorderfs faketime locales sudo fuse
 echo 'et_EE.UTF-8 UTF-8' >/etc/locale.gen
 locale-gen
 useradd --create-home --user-group builduser"
+  # The diffoscope reprotest calls: the varied build's .deb files hashed first (diffoscope's last
+  # argument), since reprotest removes them when they match.
+  cat >"$store/diffoscope" <<'EOF'
+#!/bin/sh
+for last; do :; done
+(cd "$last" && sha256sum -- *.deb) >"$(dirname "$0")/experiment.sha256"
+exec diffoscope "$@"
+EOF
+  chmod 755 "$store/diffoscope"
   # Every variation of reprotest's. Its num_cpus variation would give the build a random share of
   # the cores; on a shared machine that is slow, so the build keeps every core and the number of
   # jobs is varied instead: one more than the control build's $jobs. The build runs no tests
   # (nocheck), which the control build ran: the same .deb files with and without them.
   local experiment_jobs=$((jobs + 1)) status=0
-  logged "$work/result/reprotest.log" in_chroot "$dir" \
+  logged "$work/result/reprotest.log" stamped in_chroot "$dir" \
     reprotest --verbosity 1 --store-dir "$store/runs" --control-build "$store/control" \
+      --diffoscope "$store/diffoscope" \
       --min-cpus 99999 \
       --vary=user_group.available+=builduser:builduser,domain_host.use_sudo=1 \
       --testbed-init "$init" \
@@ -275,13 +292,16 @@ useradd --create-home --user-group builduser"
     echo "FAILED: reprotest ended with $status (its diffoscope report, if the builds differ, is above and in $store/runs)"
     return $status
   fi
-  # reprotest's verdict, checked once more: the same .deb files, byte for byte.
-  local control_deb
-  for control_deb in "$store/control"/*.deb; do
-    cmp "$control_deb" "$store/runs/experiment-1/$(basename "$control_deb")"
-  done
-  echo "ok: the build with reprotest's variations made the same $(cd "$store/control" && echo *.deb)"
-  (cd "$store/control" && sha256sum -- *.deb)
+  # reprotest keeps only the control build's files when the two are the same; the hashes of the
+  # varied build's, taken by the wrapper before diffoscope compared them, show it.
+  echo "the clean-chroot build's .deb files, then the varied build's:"
+  (cd "$store/control" && sha256sum -- *.deb) | tee "$store/control.sha256"
+  cat "$store/experiment.sha256"
+  if ! cmp -s "$store/control.sha256" "$store/experiment.sha256"; then
+    echo "FAILED: reprotest passed, but the varied build's .deb files are not the control build's"
+    return 1
+  fi
+  echo "ok: the build with reprotest's variations made the same .deb files, byte for byte"
 }
 
 # debian/tests run by autopkgtest against the built package, installed with its dependencies into
