@@ -268,10 +268,18 @@ void WaylandPainter::Commit() {
              std::any_of(kept_.begin(), kept_.end(), [](const Kept& k) { return k.Changed; }));
   // A commit that changes nothing would ask for a frame the compositor has no reason to draw.
   if (!changed) return;
+  if (!pixelMode_ && !scene_.HasColor()) return;  // nothing to show yet: the window stays unmapped
+  if (geometryChanged_) {
+    // Every pixel of the window is opaque: told so, a compositor that culls what an opaque surface
+    // hides need not draw the desktop below the window, and may copy its pixels without blending.
+    wl_region* all = wl_compositor_create_region(connection_.Compositor());
+    wl_region_add(all, 0, 0, logical_.X, logical_.Y);
+    wl_surface_set_opaque_region(window_.Surface(), all);
+    wl_region_destroy(all);
+  }
   if (pixelMode_) {
     CommitPixels();
   } else {
-    if (!scene_.HasColor()) return;  // nothing to show yet: the window stays unmapped
     CommitScene();
   }
   geometryChanged_ = false;
