@@ -8,30 +8,20 @@ minute).
                             [--moves-per-second M]
 
 Needs root (the compositor runs in namespaces of its own as an unprivileged uid, see
-tests/wayland/compositor.py) and a build with its tests (the virtual-input client). The keys go
-round the letters, the pointer goes back and forth inside the held corner, so the cat moves with
-it; the toy's sound goes to SDL's dummy driver.
+tests/wayland/compositor.py) and a build with its tests (the virtual-input client). The play is
+tests/wayland/long_play.py's, which the memory test in the sanitizer run plays too; the toy's sound
+goes to SDL's dummy driver.
 """
 import argparse
 import os
 import sys
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "wayland"))
 
 from compositor import Sway, ToyOnCompositor  # noqa: E402
+from long_play import SAMPLE_SECONDS, growth_after, play  # noqa: E402
 from toy import MAROON  # noqa: E402
-
-SAMPLE_SECONDS = 10
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmRSS for process {pid}")
 
 
 def load():
@@ -60,36 +50,9 @@ def main():
     with Sway() as s:
         toy = ToyOnCompositor(s, xwayland=False, extra_env={"SDL_AUDIODRIVER": "dummy"})
         toy.wait_first_showing()
-        pid = toy.process.pid
-        with open(f"/proc/{pid}/comm") as f:
-            if f.read().strip() != "kelpo":
-                raise RuntimeError(f"process {pid} is not the toy")
-        s.input.send("move 3000 2000")
-        started = time.monotonic()
-        end = started + args.minutes * 60
-        samples = [(0.0, rss_kib(pid))]
-        keys = moves = 0
-        step = 1 / args.moves_per_second
-        tick = started
-        while True:
-            now = time.monotonic()
-            if now >= end:
-                break
-            elapsed = now - started
-            if elapsed >= SAMPLE_SECONDS * len(samples):
-                samples.append((elapsed, rss_kib(pid)))
-                print(f"  {elapsed:6.0f} s  {samples[-1][1] / 1024:8.3f} MiB", flush=True)
-            # Back and forth along a diagonal of 100 steps inside the corner.
-            s.input.send("move -2 -1" if (moves // 100) % 2 == 0 else "move 2 1")
-            moves += 1
-            if keys < elapsed * args.keys_per_second:
-                s.input.send("key " + "abcdefghijklmnopqrstuvwxyz"[keys % 26])
-                keys += 1
-            if toy.process.poll() is not None:
-                raise RuntimeError(f"the toy ended while playing: {s.stderr_of(toy.process)}")
-            tick += step
-            time.sleep(max(0.0, tick - time.monotonic()))
-        samples.append((time.monotonic() - started, rss_kib(pid)))
+        samples, keys, moves = play(
+            s, toy, args.minutes, args.keys_per_second, args.moves_per_second,
+            report=lambda t, kib: print(f"  {t:6.0f} s  {kib / 1024:8.3f} MiB", flush=True))
         shot = s.screenshot()
         if shot.pixel(0, shot.height - 1) == MAROON:
             raise RuntimeError("the keys did not reach the toy")
@@ -100,12 +63,10 @@ def main():
     print(f"{keys} keys and {moves} pointer moves sent")
     print("series (s, MiB): " +
           ", ".join(f"{t:.0f} {kib / 1024:.3f}" for t, kib in samples))
-    at_minute = next(kib for t, kib in samples if t >= 60)
-    after = [kib for t, kib in samples if t >= 60]
+    at_minute, last, highest, lowest = growth_after(samples)
     print(f"at one minute {at_minute / 1024:.3f} MiB; after it: last "
-          f"{(samples[-1][1] - at_minute) / 1024:+.3f} MiB, highest "
-          f"{(max(after) - at_minute) / 1024:+.3f} MiB, lowest "
-          f"{(min(after) - at_minute) / 1024:+.3f} MiB")
+          f"{last / 1024:+.3f} MiB, highest {highest / 1024:+.3f} MiB, lowest "
+          f"{lowest / 1024:+.3f} MiB")
 
 
 if __name__ == "__main__":
