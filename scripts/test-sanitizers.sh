@@ -29,7 +29,8 @@ leaks="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
 export LSAN_OPTIONS="$leaks:fast_unwind_on_malloc=0"
 
 status=0
-# The quick ones first.
+# The quick ones first. The second run holds the ten minutes of play with the memory checked
+# (label long), which the test command leaves out.
 source "$root/scripts/ctest-stages.sh"
 cd "$build"
 ctest_stage --output-on-failure --timeout 300 -L 'unit|media' "$@" || status=$?

@@ -16,11 +16,12 @@ cd "$build"
 # of ten seconds to minutes each (end-to-end under Xvfb, the Wayland compositors, the sound
 # servers; then the Windows build under Wine and the packages) with --verbose, so that their own
 # progress (a line per case, or per check, as it ends, with its time) shows as it comes instead of
-# minutes of silence.
+# minutes of silence. The long test (ten minutes of play with the memory checked) is the sanitizer
+# run's (scripts/test-sanitizers.sh).
 source "$root/scripts/ctest-stages.sh"
 status=0
 ctest_stage --output-on-failure --timeout 300 -L 'unit|media' || status=1
-ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine|package' --verbose || status=1
+ctest_stage --output-on-failure --timeout 300 -LE 'unit|media|wine|package|long' --verbose || status=1
 ctest_stage --output-on-failure --timeout 300 -L 'wine|package' --verbose || status=1
 ctest_summary
 exit $status
