@@ -69,8 +69,8 @@ static void Buffer(void* data, struct zwlr_screencopy_frame_v1* frame, uint32_t 
       exit(1);
     }
     struct wl_shm_pool* pool = wl_shm_create_pool(shm, fd, (int32_t)bytes);
-    w->buffer = wl_shm_pool_create_buffer(pool, 0, (int32_t)width, (int32_t)height,
-                                          (int32_t)stride, format);
+    w->buffer = wl_shm_pool_create_buffer(pool, 0, (int32_t)width, (int32_t)height, (int32_t)stride,
+                                          format);
     wl_shm_pool_destroy(pool);
     close(fd);
     w->width = width;
@@ -128,7 +128,9 @@ int main(void) {
   wl_display_roundtrip(display);
   if (!shm || !output || !manager) {
     fprintf(stderr, "screen_watch: the compositor offers no %s\n",
-            !manager ? "zwlr_screencopy_manager_v1" : !output ? "wl_output" : "wl_shm");
+            !manager  ? "zwlr_screencopy_manager_v1"
+            : !output ? "wl_output"
+                      : "wl_shm");
     return 1;
   }
   if (zwlr_screencopy_manager_v1_get_version(manager) < 2) {
