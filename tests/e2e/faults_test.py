@@ -12,7 +12,7 @@ import time
 import unittest
 
 from toy import MAROON, Toy
-from xsession import XSession, tool, wait_until
+from xsession import XSession, socket_file, tool, wait_until
 
 
 def stderr_lines(x, process):
@@ -63,11 +63,17 @@ class LostDisplay(unittest.TestCase):
 
     def test_the_x_server_killed_under_it(self):
         for run in range(3):
-            with self.subTest(run=run), XSession(800, 600) as x:
-                toy = Toy(x)
-                toy.wait_first_showing()
-                x.xvfb.kill()
-                self.assert_ended_for_the_lost_display(x, toy)
+            with self.subTest(run=run):
+                with XSession(800, 600) as x:
+                    made = socket_file(x.socket)
+                    self.assertIsNotNone(made, "Xvfb made no " + x.socket)
+                    toy = Toy(x)
+                    toy.wait_first_showing()
+                    x.xvfb.kill()
+                    self.assert_ended_for_the_lost_display(x, toy)
+                # The socket file the killed server could not remove goes with the session (one
+                # there now is another server's, which took the display number since).
+                self.assertNotEqual(socket_file(x.socket), made, x.socket + " left behind")
 
     def test_the_client_killed_by_the_window_system(self):
         with XSession(800, 600) as x:

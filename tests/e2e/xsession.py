@@ -213,6 +213,16 @@ def wait_exit(process, timeout):
     return code, time.monotonic() - start
 
 
+def socket_file(path):
+    """Which file is at `path` (inode and time it was made), or None: a server that takes a
+    display number over makes its socket file anew."""
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return st.st_ino, st.st_mtime_ns
+
+
 def stderr_of(process):
     """What a program started by a session's start() has written on its stderr (a log file)."""
     with open(process.stderr_path) as f:
@@ -240,6 +250,8 @@ class XSession:
             shutil.rmtree(self.workdir, ignore_errors=True)
             raise RuntimeError("Xvfb did not start: " + (said or f"exit code {self.xvfb.returncode}"))
         self.display = ":" + number
+        self.socket = f"/tmp/.X11-unix/X{number}"
+        self.socket_made = socket_file(self.socket)
         # The tests capture audio on SDL's disk driver when they ask for it, never a real device:
         # own_desktop drops every SDL_ variable.
         self.env = own_desktop(self.workdir)
@@ -272,6 +284,15 @@ class XSession:
         except subprocess.TimeoutExpired:
             self.xvfb.kill()
             self.xvfb.wait()
+        # Killed (by a test, or above), the server could not remove its socket file from /tmp.
+        # The next server of that number would replace it; the last one would stay. Removed
+        # unless another server has taken the number since and made its own.
+        if self.xvfb.returncode == -signal.SIGKILL and self.socket_made and \
+                socket_file(self.socket) == self.socket_made:
+            try:
+                os.unlink(self.socket)
+            except FileNotFoundError:
+                pass
         if os.environ.get("KELPO_E2E_KEEP"):
             print("kept", self.workdir)
         else:
