@@ -98,10 +98,11 @@ class SoundServerTest(unittest.TestCase):
         raise AssertionError(f"no key heard on {sink}: {what}")
 
     def toy_stream_on(self, sink):
-        index = next(line.split("\t")[0]
-                     for line in self.server.pactl("list", "short", "sinks").splitlines()
-                     if line.split("\t")[1] == sink)
-        return any(s[0] == index for s in self.server.playing_streams())
+        """Whether the toy's stream plays on `sink` (None: on any sink)."""
+        indices = {line.split("\t")[0]
+                   for line in self.server.pactl("list", "short", "sinks").splitlines()
+                   if sink is None or line.split("\t")[1] == sink}
+        return any(s[0] in indices for s in self.server.playing_streams())
 
     def test_cat_at_the_start_then_every_key_once_in_order_each_cutting_off_the_last(self):
         self.start_toy()
@@ -140,7 +141,12 @@ class SoundServerTest(unittest.TestCase):
                 self.x.screenshot().pixel(5, 5)), HEARD, "a new colour"))
         busy = (cpu_seconds(toy.pid) - used) / (time.monotonic() - down)
         self.assertLess(busy, 0.5, "the toy spins while its server is away")
-        self.server.restart(("kelpo_a",))
+        # The toy's stream back on the server before its sink is made: on the stand-in sink of
+        # two channels the session manager or the server makes while there is none (on PipeWire
+        # a stream opened there kept its two channels when moved to the mono sink, and got every
+        # sound 3 dB louder, clipped).
+        self.server.restart(("kelpo_a",), meanwhile=lambda: wait_until(
+            lambda: self.toy_stream_on(None), HEARD, "the toy's stream on the stand-in sink"))
         # Said once the output really plays again (the server asks it for sound).
         wait_until(lambda: "sound device is back" in self.x.stderr_of(toy), HEARD,
                    "the toy to say its sound is back")

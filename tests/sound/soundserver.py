@@ -164,19 +164,18 @@ class SoundServer:
             _stop(self.daemons["wireplumber"])
             _stop(self.daemons["pipewire"])
 
-    def restart(self, sinks=("kelpo_a",)):
-        """The server ended under its clients and started again, with the same sinks."""
+    def restart(self, sinks=("kelpo_a",), meanwhile=None):
+        """The server ended under its clients and started again, with the same sinks (on
+        PipeWire pipewire-pulse made the null sinks, and they went with it). `meanwhile` is
+        called once the server answers, before the sinks are made: a restarted desktop's server
+        too answers a moment before its session manager has made the sinks."""
         self.stop_server()
         self.start()
-        if self.kind == "pulseaudio":
-            for sink in sinks:
-                self.add_sink(sink)
-            self.set_default(sinks[0])
-        else:
-            # pipewire-pulse made the null sinks; they went with it.
-            for sink in sinks:
-                self.add_sink(sink)
-            self.set_default(sinks[0])
+        if meanwhile:
+            meanwhile()
+        for sink in sinks:
+            self.add_sink(sink)
+        self.set_default(sinks[0])
 
     def close(self):
         self.thaw()  # a test may have stopped them

@@ -70,12 +70,15 @@ struct PipeWireSoundStream::Loop {
   void LookAgain();
   void OpenStream();
   void Lost();
+  void LookLater();
+  void BindSink(std::uint32_t id);
   void TearDown();
 
   static void OnCoreError(void* self, std::uint32_t id, int seq, int res, const char* message);
   static void OnCoreDone(void* self, std::uint32_t id, int seq);
   static void OnGlobal(void* self, std::uint32_t id, std::uint32_t permissions, const char* type,
                        std::uint32_t version, const spa_dict* props);
+  static void OnGlobalRemove(void* self, std::uint32_t id);
   static int OnMetadata(void* self, std::uint32_t subject, const char* key, const char* type,
                         const char* value);
   static void OnNodeInfo(void* self, const pw_node_info* info);
@@ -115,6 +118,12 @@ struct PipeWireSoundStream::Loop {
   std::vector<Sink> sinks;
   std::string defaultSink;
   std::vector<std::uint32_t> sinkPositions;
+  // The channels the stream was opened with (none: left to the graph). A stream keeps its format
+  // when the server moves it to another sink, which then mixes it into its own channels: a
+  // stream of two the same, mixed into a mono sink, came out 3 dB louder and clipped. So it is
+  // opened again when the default sink it follows has other channels (as when a restarted server
+  // has only the session manager's stand-in sink of two at first, and the real sink comes after).
+  std::vector<std::uint32_t> streamPositions;
   int lookup = -1;  // the sync the look-up waits for
   int stage = 0;
   bool played = false;  // the stream played once: a loss from then on is looked after
@@ -161,6 +170,7 @@ void PipeWireSoundStream::Loop::Connect() {
     pw_registry_events events{};
     events.version = PW_VERSION_REGISTRY_EVENTS;
     events.global = &Loop::OnGlobal;
+    events.global_remove = &Loop::OnGlobalRemove;
     return events;
   }();
   registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
@@ -185,16 +195,8 @@ void PipeWireSoundStream::Loop::OnCoreDone(void* userdata, std::uint32_t id, int
   if (self->stage <= 1 && !self->defaultSink.empty()) {
     for (const Sink& sink : self->sinks) {
       if (sink.name != self->defaultSink) continue;
-      static const pw_node_events kNodeEvents = [] {
-        pw_node_events events{};
-        events.version = PW_VERSION_NODE_EVENTS;
-        events.info = &Loop::OnNodeInfo;
-        return events;
-      }();
-      self->sinkNode = static_cast<pw_node*>(
-          pw_registry_bind(self->registry, sink.id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+      self->BindSink(sink.id);
       if (!self->sinkNode) break;
-      pw_node_add_listener(self->sinkNode, &self->sinkNodeListener, &kNodeEvents, self);
       self->stage = 1;
       return self->LookAgain();
     }
@@ -202,11 +204,27 @@ void PipeWireSoundStream::Loop::OnCoreDone(void* userdata, std::uint32_t id, int
   self->OpenStream();
 }
 
+void PipeWireSoundStream::Loop::BindSink(std::uint32_t id) {
+  static const pw_node_events kNodeEvents = [] {
+    pw_node_events events{};
+    events.version = PW_VERSION_NODE_EVENTS;
+    events.info = &Loop::OnNodeInfo;
+    return events;
+  }();
+  if (sinkNode) {
+    spa_hook_remove(&sinkNodeListener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(sinkNode));
+  }
+  sinkNode = static_cast<pw_node*>(
+      pw_registry_bind(registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+  if (sinkNode) pw_node_add_listener(sinkNode, &sinkNodeListener, &kNodeEvents, this);
+}
+
 void PipeWireSoundStream::Loop::OnGlobal(void* userdata, std::uint32_t id,
                                          std::uint32_t /*permissions*/, const char* type,
                                          std::uint32_t /*version*/, const spa_dict* props) {
   auto* self = static_cast<Loop*>(userdata);
-  if (!props || self->stream) return;
+  if (!props) return;
   if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
     const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
     const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
@@ -228,6 +246,13 @@ void PipeWireSoundStream::Loop::OnGlobal(void* userdata, std::uint32_t id,
   }
 }
 
+void PipeWireSoundStream::Loop::OnGlobalRemove(void* userdata, std::uint32_t id) {
+  auto& sinks = static_cast<Loop*>(userdata)->sinks;
+  sinks.erase(
+      std::remove_if(sinks.begin(), sinks.end(), [id](const Sink& s) { return s.id == id; }),
+      sinks.end());
+}
+
 int PipeWireSoundStream::Loop::OnMetadata(void* userdata, std::uint32_t subject, const char* key,
                                           const char* /*type*/, const char* value) {
   auto* self = static_cast<Loop*>(userdata);
@@ -241,7 +266,15 @@ int PipeWireSoundStream::Loop::OnMetadata(void* userdata, std::uint32_t subject,
   if (spa_json_enter_object(&it[0], &it[1]) <= 0) return 0;
   while (spa_json_get_string(&it[1], field, sizeof field) > 0) {
     if (std::strcmp(field, "name") == 0) {
-      if (spa_json_get_string(&it[1], name, sizeof name) > 0) self->defaultSink = name;
+      if (spa_json_get_string(&it[1], name, sizeof name) <= 0 || self->defaultSink == name)
+        return 0;
+      self->defaultSink = name;
+      // Once the stream plays: the new default's channels, to open the stream again with them
+      // where they differ from its own.
+      if (!self->stream) return 0;
+      for (const Sink& sink : self->sinks) {
+        if (sink.name == self->defaultSink) self->BindSink(sink.id);
+      }
       return 0;
     }
     const char* skipped;
@@ -253,8 +286,12 @@ int PipeWireSoundStream::Loop::OnMetadata(void* userdata, std::uint32_t subject,
 void PipeWireSoundStream::Loop::OnNodeInfo(void* userdata, const pw_node_info* info) {
   auto* self = static_cast<Loop*>(userdata);
   if (!info->props) return;
-  if (const char* positions = spa_dict_lookup(info->props, SPA_KEY_AUDIO_POSITION))
-    self->sinkPositions = Positions(positions);
+  const char* positions = spa_dict_lookup(info->props, SPA_KEY_AUDIO_POSITION);
+  if (!positions) return;
+  self->sinkPositions = Positions(positions);
+  // Not a loss: nothing to say, and the sound goes on where it was once the stream is back.
+  if (self->stream && !self->sinkPositions.empty() && self->sinkPositions != self->streamPositions)
+    self->LookLater();
 }
 
 void PipeWireSoundStream::Loop::OpenStream() {
@@ -281,9 +318,11 @@ void PipeWireSoundStream::Loop::OpenStream() {
   spa_audio_info_raw info{};
   info.format = SPA_AUDIO_FORMAT_S16;
   info.rate = kRate;
+  streamPositions.clear();
   if (!sinkPositions.empty() && sinkPositions.size() <= kMostChannels) {
     info.channels = static_cast<std::uint32_t>(sinkPositions.size());
     std::copy(sinkPositions.begin(), sinkPositions.end(), info.position);
+    streamPositions = sinkPositions;
   }
 
   const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
@@ -302,6 +341,10 @@ void PipeWireSoundStream::Loop::Lost() {
     lost = true;
     report(false);
   }
+  LookLater();
+}
+
+void PipeWireSoundStream::Loop::LookLater() {
   // The old stream and core go at the next look, outside their own callbacks.
   timespec at{0, static_cast<long>(kRetryNs)};
   pw_loop_update_timer(loop, retry, &at, nullptr, false);
