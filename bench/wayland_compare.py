@@ -21,8 +21,9 @@ scheduler's accounting of every thread, less what the programs use meanwhile whe
   both alike; the cost is what the key windows took beyond their idle windows.
 Key to pixel: the compositor's time stamp of the first frame it presents with the new colour
 (wlroots' screen copy with damage, bench/screen_watch, from when the key was sent; keys 150 to
-300 ms apart). While a copy is asked for, sway composites every frame itself (it scans no
-client's buffer out), on both roads alike; so this is measured last, apart from the CPU figures.
+300 ms apart), in a session of its own with the copy asked for from the start: while a copy is
+asked for, sway composites every frame itself (it scans no client's buffer out), on both roads
+alike.
 The toy's sound goes to SDL's dummy driver in both turns.
 """
 import argparse
@@ -41,7 +42,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "wayland"))
 
 from compositor import Sway, ToyOnCompositor  # noqa: E402
-from toy import MAROON  # noqa: E402
 from xsession import wait_until  # noqa: E402
 
 def cpu_seconds(pid):
@@ -158,35 +158,32 @@ class ScreenWatch:
         self.process.wait(timeout=5)
 
 
-def key_to_pixel(session, send_key, keys):
-    """Median seconds from sending a key to the first presented frame whose colour changed."""
-    watch = ScreenWatch(session)
-    try:
-        # The first copy comes with the output's next frame, whenever that is: a first key makes
-        # one, and tells the colour shown before the keys that count.
+def key_to_pixel(watch, send_key, keys):
+    """Median seconds from sending a key to the first presented frame whose colour changed, as
+    `watch` (a ScreenWatch) sees them."""
+    # The first copy comes with the output's next frame, whenever that is: a first key makes
+    # one, and tells the colour shown before the keys that count.
+    sent = time.monotonic()
+    send_key(keys)
+    while True:
+        stamp, pixel = watch.next()
+        if stamp >= sent:
+            break
+    latencies = []
+    for i in range(keys):
+        time.sleep(random.uniform(0.15, 0.3))
+        last = watch.drain()
+        if last:
+            pixel = last[1]
         sent = time.monotonic()
-        send_key(keys)
+        send_key(i)
         while True:
-            stamp, pixel = watch.next()
-            if stamp >= sent:
+            stamp, now = watch.next()
+            if stamp >= sent and now != pixel:
+                latencies.append(stamp - sent)
+                pixel = now
                 break
-        latencies = []
-        for i in range(keys):
-            time.sleep(random.uniform(0.15, 0.3))
-            last = watch.drain()
-            if last:
-                pixel = last[1]
-            sent = time.monotonic()
-            send_key(i)
-            while True:
-                stamp, now = watch.next()
-                if stamp >= sent and now != pixel:
-                    latencies.append(stamp - sent)
-                    pixel = now
-                    break
-        return statistics.median(latencies)
-    finally:
-        watch.stop()
+    return statistics.median(latencies)
 
 
 def settle(pids, idle_rate, window=0.5, timeout=120):
@@ -248,11 +245,11 @@ def on_alarm(signum, frame):
     raise Hung()
 
 
-def turn(args, size, xwayland, limit=600):
-    """One turn, tried again once if it hangs. Seen on this machine natively and through
-    Xwayland, at both sizes (3 turns of about 15 one evening): half a minute or so into a
-    session, sway starts a second Xwayland while the first still runs, then waits in its X window
-    manager for a reply that never comes, and answers no client any more."""
+def turn(args, size, xwayland, limit=300):
+    """One turn (a minute or two), tried again once if it hangs. Seen on this machine natively
+    and through Xwayland, at both sizes (4 turns of about 25 one evening, on a loaded machine):
+    half a minute into a session, sway starts a second Xwayland while the first still runs, then
+    waits in its X window manager for a reply that never comes, and answers no client any more."""
     for attempt in (1, 2):
         signal.signal(signal.SIGALRM, on_alarm)
         signal.alarm(limit)
@@ -268,11 +265,33 @@ def turn(args, size, xwayland, limit=600):
 
 def one_turn(args, size, xwayland):
     width, height = (int(v) for v in size.split("x"))
+    result = in_session(width, height, lambda s: measured_turn(args, s, size, xwayland))
+    result["key_to_pixel_ms"] = in_session(
+        width, height, lambda s: latency_turn(args, s, xwayland)) * 1000
+    return result
+
+
+def latency_turn(args, s, xwayland):
+    """Key to pixel in a session of its own, the screen copy asked for from before the toy starts:
+    started in the middle of a session through Xwayland, it made sway drop Xwayland's connection
+    (and hang, see turn) in half the turns, as sway stopped showing Xwayland's buffer as it is."""
+    watch = ScreenWatch(s)
+    try:
+        toy = ToyOnCompositor(s, xwayland=xwayland, extra_env={"SDL_AUDIODRIVER": "dummy"})
+        toy.wait_first_showing()
+        s.input.send("move 3000 2000")
+        return key_to_pixel(watch, lambda i: s.input.send("key " + "abcdefghij"[i % 10]),
+                            args.latency)
+    finally:
+        watch.stop()
+
+
+def in_session(width, height, work):
     leftovers = []
     try:
         with Sway(width, height) as s:
             try:
-                return measured_turn(args, s, size, xwayland)
+                return work(s)
             finally:
                 # An Xwayland that sway let go of (see turn) outlives the session otherwise.
                 leftovers = session_pids("Xwayland", s.holder.pid)
@@ -315,7 +334,6 @@ def measured_turn(args, s, size, xwayland):
     idle = quiet_rate(pids)
     moves = measured(pids, idle, lambda: [s.input.send("move 1 1" if i % 2 else "move -1 -1")
                                           for i in range(1000)])
-    latency = key_to_pixel(s, key, args.latency)
     result = {
         "first_frame_ms": (float(first.group(1)) - started) * 1000 if first else float("nan"),
         "rss_mib": rss_mib(pid),
@@ -323,12 +341,10 @@ def measured_turn(args, s, size, xwayland):
         "cpu_per_key_storm_ms": storm * 1000 / args.storm,
         "cpu_per_key_paced_ms": one_a_frame * 1000,
         "cpu_per_1000_moves_ms": moves * 1000,
-        "key_to_pixel_ms": latency * 1000,
     }
-    # The keys did reach the toy: its colour is no longer the first one.
-    shot = s.screenshot()
-    if shot.pixel(0, shot.height - 1) == MAROON:
-        raise RuntimeError("the keys did not reach the toy")
+    # Whether the keys reached the toy the key-to-pixel session shows (each key a new colour on
+    # the output). No screenshot here: through Xwayland a screen copy ends sway's showing of
+    # Xwayland's buffer as it is, which can make it drop Xwayland (see latency_turn).
     s.input.send("key Escape")
     s.wait_exit(toy.process, 15)
     return result
