@@ -47,7 +47,7 @@ def main():
     print(f"{args.minutes:g} minutes, {args.keys_per_second:g} keys and "
           f"{args.moves_per_second:g} pointer moves a second, VmRSS every {SAMPLE_SECONDS} s")
 
-    with Sway() as s:
+    with Sway(xwayland=False) as s:
         toy = ToyOnCompositor(s, xwayland=False, extra_env={"SDL_AUDIODRIVER": "dummy"})
         toy.wait_first_showing()
         samples, keys, moves = play(

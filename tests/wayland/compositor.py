@@ -434,24 +434,26 @@ class Sway(Session):
 
     PROGRAMS = ["sway", "swaymsg", "swaybar", "swaybg", "grim", "Xwayland"]
 
-    def __init__(self, width=1920, height=1080, config="", pointer=True):
+    def __init__(self, width=1920, height=1080, config="", pointer=True, xwayland=True):
         """`pointer`: whether the input client (the seat's only pointer and keyboard) starts
-        with the session; else start_input() brings it later."""
+        with the session; else start_input() brings it later. `xwayland`: whether sway runs
+        Xwayland; a session of native clients alone does without (over long sessions sway 1.7
+        has been seen to start a second Xwayland beside the first and hang waiting on it)."""
         super().__init__("sway")
         try:
-            self._start(width, height, config, pointer)
+            self._start(width, height, config, pointer, xwayland)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, width, height, config, pointer):
+    def _start(self, width, height, config, pointer, xwayland):
         with open(self.path("sway.config"), "w") as f:
             f.write(f"""
 output HEADLESS-1 mode {width}x{height}
 output * bg #{'%02x%02x%02x' % BACKGROUND} solid_color
 seat seat0 fallback true
 seat seat0 xcursor_theme {CURSOR_THEME} {CURSOR_SIZE}
-xwayland force
+xwayland {"force" if xwayland else "disable"}
 focus_follows_mouse no
 bar {{
     position top
@@ -469,7 +471,8 @@ bar {{
             raise RuntimeError("sway ended: " + self.stderr_of(self.sway)[-2000:])
         self.env["WAYLAND_DISPLAY"], self.env["SWAYSOCK"] = self._sockets()
         wait_until(lambda: self.outputs(), 10, "sway's output")
-        self.x_display(15)
+        if xwayland:
+            self.x_display(15)
         self.input = None
         if pointer:
             self.start_input()

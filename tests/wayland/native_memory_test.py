@@ -24,7 +24,7 @@ def sanitizer_options(session):
 
 class MemoryOverLongPlay(unittest.TestCase):
     def test_resident_memory_is_flat_after_the_first_minute(self):
-        with Sway() as s:
+        with Sway(xwayland=False) as s:
             env = {"SDL_AUDIODRIVER": "dummy", **sanitizer_options(s)}
             toy = ToyOnCompositor(s, xwayland=False, extra_env=env)
             toy.wait_first_showing()
