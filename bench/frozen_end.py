@@ -33,8 +33,9 @@ def one_end(kind, when):
             toy = soundrun.start_toy(x, server)
             wait_until(lambda: x.windows_of(toy.pid), 20, "the window")
             if when == "during play":
-                wait_until(lambda: soundrun.started_after(recorder.check()[0], toy.started),
-                           20, "the cat's voice")
+                wait_until(lambda: [s for s in recorder.check()[0]
+                                    if s["time"] >= toy.started - soundrun.EARLIEST], 20,
+                           "the cat's voice")
                 server.freeze()
             time.sleep(0.5)
             x.xdotool("key", "Escape")

@@ -67,7 +67,7 @@ def one_run(kind, who, keys, seed, load, toy_env):
             for line in x.stderr_of(process).splitlines():
                 if line.startswith("kelpo: first frame presented at "):
                     frame = float(line.split()[-1]) - started
-        key_sounds = soundrun.started_after(sounds, times[0])
+        key_sounds = [s for s in sounds if s["time"] >= times[0] - soundrun.EARLIEST]
         damaged = sum(1 for s in key_sounds if s["damage"])
         gapped = sum(1 for s in key_sounds if "gap" in s["damage"])
         return [l for l in latencies if l is not None], latencies.count(None), (damaged, gapped), \

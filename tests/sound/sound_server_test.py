@@ -65,7 +65,8 @@ class SoundServerTest(unittest.TestCase):
         return toy
 
     def sounds(self, sink, after=0.0):
-        return soundrun.started_after(self.recorders[sink].check()[0], after)
+        return [s for s in self.recorders[sink].check()[0]
+                if s["time"] >= after - soundrun.EARLIEST]
 
     def wait_heard(self, sink, after, what):
         """Waits until a sound that started after `after` is heard on `sink` and returns it."""
@@ -118,7 +119,7 @@ class SoundServerTest(unittest.TestCase):
             raise AssertionError(f"{missing}: keys at {keys}, latencies {latencies}, "
                                  f"heard {sounds}") from None
         sounds, latencies, _ = self.recorders["kelpo_a"].check(keys)
-        heard = soundrun.started_after(sounds, keys[0])
+        heard = [s for s in sounds if s["time"] >= keys[0] - soundrun.EARLIEST]
         self.assertEqual(len(heard), len(keys), heard)
         self.assertNotIn(None, latencies, "every key heard, each after its own press")
         # Each was found from its exact first sample, which holds nothing of the sound before:

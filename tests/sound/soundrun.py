@@ -21,6 +21,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from soundserver import SoundServer, wait_until  # noqa: E402
 from xsession import XSession  # noqa: E402
 
+# How far before its key a sound's time may come out (sound_check's kEarliest, where the reason
+# is): a null sink hands its monitor each piece as soon as it is mixed.
+EARLIEST = 0.005
 
 PROGRAMS = {"KELPO": "kelpo", "MONITOR_RECORDER": "tests/sound/monitor_recorder",
             "KEY_INJECTOR": "tests/sound/key_injector", "FLOOR_CLIENT": "tests/sound/floor_client",
@@ -69,9 +72,8 @@ class Recorder:
 
     def check(self, keys=None, click=False):
         """sound_check on what was recorded so far: (sounds, keys, summary), where sounds are
-        dicts {time, arrived, name, played, whole, damage} (arrived: when the first sample
-        reached the recorder, see started_after), keys a list of latencies in ms (None when not
-        heard) and summary a dict of the summary line's numbers."""
+        dicts {time, name, played, whole, damage}, keys a list of latencies in ms (None when
+        not heard) and summary a dict of the summary line's numbers."""
         args = [program("SOUND_CHECK"), self.raw, self.stamps]
         if click:
             args.append("--click")
@@ -85,10 +87,9 @@ class Recorder:
         for line in out.splitlines():
             fields = line.split()
             if fields[0] == "sound":
-                damage = " ".join(fields[6:])
-                sounds.append({"time": float(fields[1]), "arrived": float(fields[2]),
-                               "name": fields[3], "played": int(fields[4]),
-                               "whole": fields[5] == "whole",
+                damage = " ".join(fields[5:])
+                sounds.append({"time": float(fields[1]), "name": fields[2],
+                               "played": int(fields[3]), "whole": fields[4] == "whole",
                                "damage": "" if damage == "clean" else damage})
             elif fields[0] == "key":
                 latencies.append(None if fields[2] == "missing" else float(fields[2]))
@@ -96,14 +97,6 @@ class Recorder:
                 it = iter(fields[1:])
                 summary = {k: float(v) for k, v in zip(it, it)}
         return sounds, latencies, summary
-
-
-def started_after(sounds, t):
-    """The sounds that started after `t` (CLOCK_MONOTONIC seconds): by when they reached the
-    recorder, which comes after they were mixed. Their time can come out before `t`: it goes by
-    the recording's steady pace, and a sink that fell behind and caught up mixed a sound pressed
-    for at `t` into a cycle that was due before it."""
-    return [s for s in sounds if s["arrived"] >= t]
 
 
 def inject_keys(x, count, least_ms, most_ms, seed):

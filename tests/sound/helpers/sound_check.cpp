@@ -11,13 +11,9 @@
 // as a gap (silence inserted, then the sound goes on), a loss (part of the sound skipped) or a
 // clipped start (a sound heard from a few milliseconds in). Prints
 //
-//   sound <CLOCK_MONOTONIC s of its first sample> <s its first sample reached the recorder>
-//   <name> <samples played> <whole|cut> <clean|gap MS|lost MS|clipped MS|garbled>...
-//   key <n> <latency ms|missing>
-//   summary sounds <n> damaged <n> keys <n> heard <n> extra <n> median <ms> p95 <ms>
-//
-// A sound is a key's when it reached the recorder after the key was pressed (nothing is mixed
-// before its cause, so this needs no slack) and started before the next key could be heard.
+//   sound <CLOCK_MONOTONIC s of its first sample> <name> <samples played> <whole|cut> <clean|gap
+//   MS|lost MS|clipped MS|garbled>... key <n> <latency ms|missing> summary sounds <n> damaged <n>
+//   keys <n> heard <n> extra <n> median <ms> p95 <ms>
 #include <SDL_audio.h>
 
 #include <algorithm>
@@ -48,11 +44,11 @@ constexpr std::size_t kVerify = 480;  // samples that must match again after a g
 constexpr std::size_t kMaxShift = kRate / 2;
 constexpr std::size_t kIdentify = 48;  // heard samples at a sound's start that identify it
 constexpr std::size_t kMaxClipped = kRate / 100;  // how much of a sound's start may be missing
-// How far before its key a sound's time may come out, where the sink keeps time. The time is a
-// bound from the stamps, which holds where the server hands the monitor's samples over as they
-// play; a null sink hands each piece it mixes over at once, up to its own buffer before that
-// piece plays (a program whose new sound waits behind a 5 ms sink buffer came out up to 3.9 ms
-// before its key). A sound that starts later than this before a key is not the last key's.
+// How far before its key a sound's time may come out. The time is a bound from the stamps, which
+// holds where the server hands the monitor's samples over as they play; a null sink hands each
+// piece it mixes over at once, up to its own buffer before that piece plays (measured: a program
+// whose new sound waits behind a 5 ms sink buffer came out up to 3.9 ms before its key). Keys
+// come at least 120 ms apart, so a sound this early is still told from the last key's.
 constexpr double kEarliest = 0.005;
 
 using Samples = std::vector<std::int16_t>;
@@ -76,30 +72,16 @@ struct Segment {
   std::vector<std::pair<double, double>> Stamps;
 
   // When sample `n` was played, in CLOCK_MONOTONIC seconds. A read returns once its samples were
-  // played, or later, so the earliest stamp of the read that brought `n` or of one after it, less
-  // the samples between, bounds it. Only those: a loaded machine makes the recording lose a
-  // graph's cycle now and then (the samples never come, the time passes), and a stamp before the
-  // loss, carried forward over it, puts every later sample a cycle too early. Carried back over
-  // a loss, a stamp only bounds its samples more loosely. Only stamps within a second count,
-  // because how far ahead of time the server mixes changes with the latency its clients ask for.
+  // played, or later, so the earliest stamp, less the samples after `n`, bounds it; only stamps
+  // within a second count, because how far ahead of time the server mixes changes with the
+  // latency its clients ask for.
   double TimeOf(std::size_t n) const {
     double best = 1e300;
     for (const auto& [end, seconds] : Stamps) {
-      const double after = end - static_cast<double>(n);
-      if (after > 0 && after <= kRate) best = std::min(best, seconds - after / kRate);
+      if (std::fabs(end - static_cast<double>(n)) <= kRate)
+        best = std::min(best, seconds - (end - static_cast<double>(n)) / kRate);
     }
     return best;
-  }
-
-  // When sample `n` reached the recorder: the stamp of the read that brought it. Later than it
-  // was mixed, whatever the graph's timing: a sink that falls behind and catches up mixes a
-  // cycle after its time (the key pressed meanwhile is heard in it), and TimeOf, which goes by
-  // the recording's steady pace, puts that cycle where it was due, before the key.
-  double ArrivalOf(std::size_t n) const {
-    for (const auto& [end, seconds] : Stamps) {
-      if (end > static_cast<double>(n)) return seconds;
-    }
-    return 1e300;
   }
 };
 
@@ -347,7 +329,7 @@ int main(int argc, char** argv) {
     }
 
     struct Timed {
-      double Time, Arrival;
+      double Time;
       Found F;
     };
     std::vector<Timed> sounds;
@@ -356,13 +338,13 @@ int main(int argc, char** argv) {
       if (seg.From >= seg.To || seg.Stamps.empty()) continue;
       for (Found& f : walker.Walk(seg.From, seg.To)) {
         const double time = seg.TimeOf(f.Start);
-        sounds.push_back({time, seg.ArrivalOf(f.Start), std::move(f)});
+        sounds.push_back({time, std::move(f)});
       }
     }
     int damaged = 0;
     for (const Timed& s : sounds) {
-      std::printf("sound %.6f %.6f %s %zu %s", s.Time, s.Arrival, s.F.Sound->Name.c_str(),
-                  s.F.Played, s.F.Played >= s.F.Sound->Data.size() ? "whole" : "cut");
+      std::printf("sound %.6f %s %zu %s", s.Time, s.F.Sound->Name.c_str(), s.F.Played,
+                  s.F.Played >= s.F.Sound->Data.size() ? "whole" : "cut");
       if (s.F.Damage.empty()) std::printf(" clean");
       for (const std::string& d : s.F.Damage) std::printf(" %s", d.c_str());
       std::printf("\n");
@@ -383,7 +365,7 @@ int main(int argc, char** argv) {
       const double until = (k + 1 < keys.size() ? keys[k + 1] : keys[k] + 1.0) - kEarliest;
       bool heard = false;
       for (std::size_t s = 0; s < sounds.size(); ++s) {
-        if (!used[s] && sounds[s].Arrival >= keys[k] && sounds[s].Time < until) {
+        if (!used[s] && sounds[s].Time >= keys[k] - kEarliest && sounds[s].Time < until) {
           used[s] = true;
           latencies.push_back(1000 * (sounds[s].Time - keys[k]));
           std::printf("key %zu %.2f\n", k, latencies.back());
@@ -396,7 +378,7 @@ int main(int argc, char** argv) {
     int extra = 0;
     if (!keys.empty()) {
       for (std::size_t s = 0; s < sounds.size(); ++s)
-        if (!used[s] && sounds[s].Arrival >= keys.front()) ++extra;
+        if (!used[s] && sounds[s].Time >= keys.front() - kEarliest) ++extra;
     }
     std::printf("summary sounds %zu damaged %d keys %zu heard %zu extra %d median %.2f p95 %.2f\n",
                 sounds.size(), damaged, keys.size(), latencies.size(), extra,
